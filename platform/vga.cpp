@@ -1,0 +1,231 @@
+#include "vga.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "font.h"
+
+namespace vpc {
+
+namespace {
+
+constexpr uint32_t graphics_bytes = 64000;
+constexpr uint32_t text_base = 0xB8000;
+
+}  // namespace
+
+std::vector<uint8_t> Screen::text_row(int row) const {
+    std::vector<uint8_t> chars;
+    if (kind == ScreenKind::graphics13) {
+        return chars;
+    }
+    for (int column = 0; column < 80; ++column) {
+        const size_t at = (static_cast<size_t>(row) * 80 + column) * 2;
+        if (at < text.size()) {
+            chars.push_back(text[at]);
+        }
+    }
+    return chars;
+}
+
+std::array<uint8_t, 768> Vga::default_palette_13h() {
+    std::array<uint8_t, 768> pal{};
+    auto put = [&pal](int index, int r, int g, int b) {
+        pal[index * 3] = static_cast<uint8_t>(r);
+        pal[index * 3 + 1] = static_cast<uint8_t>(g);
+        pal[index * 3 + 2] = static_cast<uint8_t>(b);
+    };
+    // 0..15: the sixteen colours; entry 6 is brown rather than dark yellow.
+    for (int n = 0; n < 16; ++n) {
+        const int low = n >= 8 ? 21 : 0;
+        const int high = n >= 8 ? 63 : 42;
+        put(n, (n & 4) ? high : low, (n & 2) ? high : low, (n & 1) ? high : low);
+    }
+    put(6, 42, 21, 0);
+    // 16..31: the grey ramp.
+    constexpr int greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    for (int n = 0; n < 16; ++n) {
+        put(16 + n, greys[n], greys[n], greys[n]);
+    }
+    // 32..247: nine runs of 24 hues, three intensities by three saturations.
+    constexpr int levels[9][5] = {
+        {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+        {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+        {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+    };
+    int index = 32;
+    for (const auto& l : levels) {
+        const int lo = l[0];
+        const int hi = l[4];
+        for (int s = 0; s < 4; ++s) put(index++, l[s], lo, hi);       // red up: blue to magenta
+        for (int s = 0; s < 4; ++s) put(index++, hi, lo, l[4 - s]);   // blue down: to red
+        for (int s = 0; s < 4; ++s) put(index++, hi, l[s], lo);       // green up: to yellow
+        for (int s = 0; s < 4; ++s) put(index++, l[4 - s], hi, lo);   // red down: to green
+        for (int s = 0; s < 4; ++s) put(index++, lo, hi, l[s]);       // blue up: to cyan
+        for (int s = 0; s < 4; ++s) put(index++, lo, l[4 - s], hi);   // green down: toward blue
+    }
+    // 248..255 stay black.
+    return pal;
+}
+
+std::array<uint8_t, 768> Vga::default_palette_text() {
+    std::array<uint8_t, 768> pal{};
+    for (int n = 0; n < 64; ++n) {
+        auto bit = [n](int b) { return (n >> b) & 1; };
+        pal[n * 3] = static_cast<uint8_t>(42 * bit(2) + 21 * bit(5));
+        pal[n * 3 + 1] = static_cast<uint8_t>(42 * bit(1) + 21 * bit(4));
+        pal[n * 3 + 2] = static_cast<uint8_t>(42 * bit(0) + 21 * bit(3));
+    }
+    return pal;
+}
+
+void Vga::reset(Memory& memory) {
+    pending_scan_lines_ = 400;
+    read_index_ = read_component_ = write_index_ = write_component_ = 0;
+    dac_state_ = 0;
+    set_mode(0x03, memory);
+}
+
+void Vga::load_default_palette() {
+    dac_ = graphics() ? default_palette_13h() : default_palette_text();
+}
+
+ModeSet Vga::set_mode(uint8_t al, Memory& memory) {
+    const uint8_t number = al & 0x7F;
+    const bool keep_memory = (al & 0x80) != 0;
+    const bool vga_has = number <= 0x07 || (number >= 0x0D && number <= 0x13);
+    if (!vga_has) {
+        return ModeSet::absent;
+    }
+    if (number == 0x13) {
+        mode_ = VideoMode::graphics13;
+        text_rows_ = 25;
+        font_height_ = 8;
+        if (!keep_memory) {
+            std::memset(memory.at(video_start), 0, 0x10000);
+        }
+    } else if (number == 0x03) {
+        if (pending_scan_lines_ != 400) {
+            return ModeSet::unsupported;
+        }
+        mode_ = VideoMode::text3;
+        text_rows_ = 25;
+        font_height_ = 16;
+        if (!keep_memory) {
+            for (uint32_t a = text_base; a < video_end; a += 2) {
+                memory.write16(a, 0x0720);
+            }
+        }
+    } else {
+        return ModeSet::unsupported;
+    }
+    load_default_palette();
+    return ModeSet::done;
+}
+
+bool Vga::load_8x8_font() {
+    if (graphics()) {
+        return false;
+    }
+    font_height_ = 8;
+    text_rows_ = 400 / 8;
+    return true;
+}
+
+ScreenKind Vga::kind() const {
+    if (graphics()) {
+        return ScreenKind::graphics13;
+    }
+    return text_rows_ == 50 ? ScreenKind::text80x50 : ScreenKind::text80x25;
+}
+
+void Vga::set_dac_entry(int index, uint8_t r, uint8_t g, uint8_t b) {
+    dac_[index * 3] = r & 63;
+    dac_[index * 3 + 1] = g & 63;
+    dac_[index * 3 + 2] = b & 63;
+}
+
+void Vga::port_out(uint16_t port, uint8_t value) {
+    switch (port) {
+    case 0x3C7:
+        read_index_ = value;
+        read_component_ = 0;
+        dac_state_ = 3;
+        break;
+    case 0x3C8:
+        write_index_ = value;
+        write_component_ = 0;
+        dac_state_ = 0;
+        break;
+    case 0x3C9:
+        write_latch_[write_component_] = value & 63;
+        if (++write_component_ == 3) {
+            set_dac_entry(write_index_, write_latch_[0], write_latch_[1], write_latch_[2]);
+            write_component_ = 0;
+            ++write_index_;  // wraps at 256
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+uint8_t Vga::port_in(uint16_t port) {
+    switch (port) {
+    case 0x3C7:
+        return dac_state_;
+    case 0x3C8:
+        return write_index_;
+    case 0x3C9: {
+        const uint8_t v = dac_[read_index_ * 3 + read_component_];
+        if (++read_component_ == 3) {
+            read_component_ = 0;
+            ++read_index_;
+        }
+        return v;
+    }
+    default:
+        return 0xFF;
+    }
+}
+
+Screen Vga::snapshot(const Memory& memory) const {
+    Screen s;
+    s.kind = kind();
+    s.palette = dac_;
+    if (graphics()) {
+        s.width = 320;
+        s.height = 200;
+        const uint8_t* v = memory.at(video_start);
+        s.pixels.assign(v, v + graphics_bytes);
+        return s;
+    }
+    s.width = 640;
+    s.height = 400;
+    const int rows = text_rows_;
+    const size_t cells = static_cast<size_t>(rows) * 80;
+    const uint8_t* t = memory.at(text_base);
+    s.text.assign(t, t + cells * 2);
+    s.pixels.assign(static_cast<size_t>(640) * 400, 0);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            const size_t cell = (static_cast<size_t>(row) * 80 + column) * 2;
+            const uint8_t ch = t[cell];
+            const uint8_t attr = t[cell + 1];
+            const uint8_t fg = text_colour_dac[attr & 15];
+            const uint8_t bg = text_colour_dac[(attr >> 4) & 7];
+            for (int line = 0; line < font_height_; ++line) {
+                const uint8_t bits = font_height_ == 16 ? font::glyph_line_8x16(ch, line)
+                                                        : font::glyph_line_8x8(ch, line);
+                uint8_t* out = &s.pixels[(static_cast<size_t>(row) * font_height_ + line) * 640 +
+                                         column * 8];
+                for (int b = 0; b < 8; ++b) {
+                    out[b] = (bits & (0x80 >> b)) ? fg : bg;
+                }
+            }
+        }
+    }
+    return s;
+}
+
+}  // namespace vpc
