@@ -26,6 +26,8 @@
 
 namespace vpc {
 
+using ProgramMainFn = int (*)();
+
 constexpr int64_t ns_per_second = 1'000'000'000;
 constexpr int64_t key_test_step_ns = 1'000'000;
 
@@ -151,6 +153,11 @@ public:
     uint32_t random_state = 1;
 
     // ---- the end -------------------------------------------------------
+    // Makes the next service point end the run in order (window closed,
+    // Ctrl-C); the exit code becomes code.
+    void request_close(int code = 0) { close_requested_ = true; close_code_ = code; }
+    // Counts the block copies and fills that wrote video memory.
+    uint64_t video_block_writes = 0;
     [[noreturn]] void fatal(const std::string& message);
     // One last refresh so the final state is shown, then the sinks finish.
     void shut_down();
@@ -173,6 +180,8 @@ private:
     int64_t waiting_since_ns_ = 0;
     int last_status_read_ = -1;
     bool shut_down_ = false;
+    bool close_requested_ = false;
+    int close_code_ = 0;
     // The raw display state of the last refresh, to tell changed pictures.
     Screen last_screen_;
     bool have_last_screen_ = false;
@@ -180,5 +189,14 @@ private:
 
 // The one machine of this process.
 Machine& machine();
+
+// Ctrl-C: safe to call from a signal handler; the next service point ends
+// the run in order with exit code 130.
+void note_interrupt();
+
+// Runs a program's main on the machine as it is set up, catches its exit or
+// the machine's stop, and shuts down in order. Returns the exit code; a stop
+// message (empty for a normal end) goes to *message.
+int execute(ProgramMainFn entry, std::string* message);
 
 }  // namespace vpc

@@ -41,6 +41,7 @@ struct Result {
     Screen final_screen;                // the display when the program ended
     int keys_waiting = 0;               // keys left in the BIOS buffer at the end
     int64_t end_ns = 0;                 // virtual time at the end
+    uint64_t video_block_writes = 0;    // block copies and fills into video memory
 };
 
 struct Options {

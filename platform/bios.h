@@ -1,0 +1,15 @@
+// The BIOS services a program reaches with int86: the video service
+// (int 10h) and the keyboard service (int 16h).
+#pragma once
+
+#include "dos.h"
+
+namespace vpc {
+
+class Machine;
+
+// Carries out the interrupt on the registers in; the results go to out.
+// An interrupt or function the virtual PC lacks ends the run, naming it.
+void bios_interrupt(Machine& machine, int intno, const dos::REGS& in, dos::REGS& out);
+
+}  // namespace vpc

@@ -1,0 +1,368 @@
+// The recorder: a looping animated GIF89a of the display, written as the run
+// goes.
+//
+// The canvas is 640 x 400, what the VGA scans in both kinds of screen: text
+// screens as they are, mode 13h pixels doubled in both directions. One frame
+// is taken at every second display refresh (35 a second); frame k is shown
+// for 3 centiseconds, or 2 for every seventh, so seven frames last 20 cs,
+// as fourteen refreshes at 70.086 Hz do. A frame equal to the one before is
+// not written: the one before is shown longer instead. Each frame carries its
+// own colour table, so palette fades show; when the palette has not changed
+// only the rectangle of changed pixels is written.
+//
+// After every frame the file ends with the trailer, and the next frame is
+// written over it, so the file on disk is a valid GIF at every moment.
+#include "gif.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace vpc {
+
+namespace {
+
+constexpr int canvas_width = 640;
+constexpr int canvas_height = 400;
+constexpr uint32_t max_delay_cs = 60000;  // the field holds 65535; split long frames
+
+// Display time of the first `slots` frames: 3 cs each, the seventh 2 cs.
+uint64_t delay_before(uint64_t slots) { return slots / 7 * 20 + slots % 7 * 3; }
+
+// GIF's variable-width LZW, 8-bit pixels, codes up to 12 bits.
+class LzwEncoder {
+public:
+    // Appends the image data (minimum code size byte, sub-blocks, terminator).
+    void encode(const uint8_t* pixels, int stride, int width, int height, std::vector<uint8_t>& out) {
+        out_ = &out;
+        out.push_back(8);
+        block_len_ = 0;
+        bits_ = 0;
+        bit_count_ = 0;
+        reset_table();
+        emit(clear_code);
+        int32_t prefix = -1;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+            for (int x = 0; x < width; ++x) {
+                const uint8_t p = row[x];
+                if (prefix < 0) {
+                    prefix = p;
+                    continue;
+                }
+                const uint32_t key = static_cast<uint32_t>(prefix) << 8 | p;
+                uint32_t slot = hash(key);
+                while (keys_[slot] != empty_key && keys_[slot] != key) {
+                    slot = (slot + 1) & (table_size - 1);
+                }
+                if (keys_[slot] == key) {
+                    prefix = codes_[slot];
+                    continue;
+                }
+                emit(static_cast<uint16_t>(prefix));
+                if (next_code_ < 4096) {
+                    keys_[slot] = key;
+                    codes_[slot] = next_code_++;
+                    if (next_code_ > (1u << code_size_) && code_size_ < 12) {
+                        ++code_size_;
+                    }
+                } else {
+                    emit(clear_code);
+                    reset_table();
+                }
+                prefix = p;
+            }
+        }
+        if (prefix >= 0) {
+            emit(static_cast<uint16_t>(prefix));
+        }
+        emit(end_code);
+        if (bit_count_ > 0) {
+            put_byte(static_cast<uint8_t>(bits_));
+        }
+        flush_block();
+        out.push_back(0);
+    }
+
+private:
+    static constexpr uint16_t clear_code = 256;
+    static constexpr uint16_t end_code = 257;
+    static constexpr uint32_t table_size = 8192;
+    static constexpr uint32_t empty_key = 0xFFFFFFFF;
+
+    static uint32_t hash(uint32_t key) { return (key * 2654435761u) >> 19; }
+
+    void reset_table() {
+        keys_.fill(empty_key);
+        next_code_ = 258;
+        code_size_ = 9;
+    }
+    void emit(uint16_t code) {
+        bits_ |= static_cast<uint32_t>(code) << bit_count_;
+        bit_count_ += code_size_;
+        while (bit_count_ >= 8) {
+            put_byte(static_cast<uint8_t>(bits_));
+            bits_ >>= 8;
+            bit_count_ -= 8;
+        }
+    }
+    void put_byte(uint8_t b) {
+        block_[block_len_++] = b;
+        if (block_len_ == 255) {
+            flush_block();
+        }
+    }
+    void flush_block() {
+        if (block_len_ == 0) {
+            return;
+        }
+        out_->push_back(static_cast<uint8_t>(block_len_));
+        out_->insert(out_->end(), block_.begin(), block_.begin() + block_len_);
+        block_len_ = 0;
+    }
+
+    std::array<uint32_t, table_size> keys_{};
+    std::array<uint16_t, table_size> codes_{};
+    uint16_t next_code_ = 258;
+    int code_size_ = 9;
+    uint32_t bits_ = 0;
+    int bit_count_ = 0;
+    std::array<uint8_t, 255> block_{};
+    int block_len_ = 0;
+    std::vector<uint8_t>* out_ = nullptr;
+};
+
+void put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+class GifRecorder : public FrameSink {
+public:
+    GifRecorder(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {
+        canvas_.assign(static_cast<size_t>(canvas_width) * canvas_height, 0);
+        frame_.assign(canvas_.size(), 0);
+    }
+    ~GifRecorder() override { finish(last_refresh_); }
+
+    bool write_start() {
+        std::vector<uint8_t> out;
+        const char header[] = "GIF89a";
+        out.insert(out.end(), header, header + 6);
+        put16(out, canvas_width);
+        put16(out, canvas_height);
+        out.push_back(0x70);  // no global colour table, 8 bits of colour resolution
+        out.push_back(0);     // background
+        out.push_back(0);     // pixel aspect not given
+        // Loop for ever.
+        const uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E',
+                                '2', '.', '0', 0x03, 0x01, 0x00, 0x00, 0x00};
+        out.insert(out.end(), loop, loop + sizeof loop);
+        out.push_back(0x3B);
+        failed_ = std::fwrite(out.data(), 1, out.size(), file_) != out.size() || std::fflush(file_) != 0;
+        return !failed_;
+    }
+
+    void on_refresh(uint64_t refresh, const Screen& screen, bool changed) override {
+        if (!file_) {
+            return;
+        }
+        last_refresh_ = refresh;
+        if (!started_) {
+            started_ = true;
+            first_refresh_ = refresh;
+        }
+        dirty_ = dirty_ || changed;
+        const uint64_t slot = (refresh - first_refresh_) / 2;
+        if (have_pending_ && slot < next_slot_) {
+            return;
+        }
+        next_slot_ = slot + 1;
+        if (have_pending_) {
+            const bool same = !dirty_ || (screen.width == pending_.width && screen.pixels == pending_.pixels &&
+                                          screen.palette == pending_.palette);
+            if (same && delay_before(slot) - delay_before(pending_slot_) < max_delay_cs) {
+                dirty_ = false;
+                return;
+            }
+            write_frame(slot);
+        }
+        pending_ = screen;
+        pending_slot_ = slot;
+        have_pending_ = true;
+        dirty_ = false;
+    }
+
+    void finish(uint64_t last_refresh) override {
+        if (!file_) {
+            return;
+        }
+        if (have_pending_) {
+            const uint64_t end = started_ && last_refresh >= first_refresh_
+                                     ? (last_refresh - first_refresh_) / 2 + 1
+                                     : pending_slot_ + 1;
+            write_frame(std::max(end, pending_slot_ + 1));
+            have_pending_ = false;
+        }
+        if (std::fclose(file_) != 0 && !failed_) {
+            std::fprintf(stderr, "recording to %s failed: %s\n", path_.c_str(), std::strerror(errno));
+        }
+        file_ = nullptr;
+    }
+
+private:
+    // Writes the pending frame, shown from its slot up to end_slot.
+    void write_frame(uint64_t end_slot) {
+        if (!file_ || failed_) {
+            return;
+        }
+        const uint32_t delay = static_cast<uint32_t>(delay_before(end_slot) - delay_before(pending_slot_));
+        to_canvas(pending_, frame_);
+
+        // Only the changed rectangle when the colours are those of the frame
+        // before; the rest of the canvas stays as it was drawn.
+        int left = 0;
+        int top = 0;
+        int right = canvas_width;
+        int bottom = canvas_height;
+        if (frames_written_ > 0 && pending_.palette == canvas_palette_) {
+            changed_rectangle(left, top, right, bottom);
+        }
+        std::vector<uint8_t> out;
+        out.reserve(4096);
+        // Graphic control: do not dispose, the delay, no transparency.
+        out.insert(out.end(), {0x21, 0xF9, 0x04, 0x04});
+        put16(out, std::min<uint32_t>(delay, 65535));
+        out.insert(out.end(), {0x00, 0x00});
+        out.push_back(0x2C);
+        put16(out, static_cast<uint32_t>(left));
+        put16(out, static_cast<uint32_t>(top));
+        put16(out, static_cast<uint32_t>(right - left));
+        put16(out, static_cast<uint32_t>(bottom - top));
+        out.push_back(0x87);  // local colour table of 256 entries
+        for (const uint8_t v : pending_.palette) {
+            out.push_back(static_cast<uint8_t>((v << 2) | (v >> 4)));
+        }
+        lzw_.encode(&frame_[static_cast<size_t>(top) * canvas_width + left], canvas_width, right - left,
+                    bottom - top, out);
+        if (std::fseek(file_, -1, SEEK_END) != 0) {
+            fail();
+            return;
+        }
+        if (!write(out)) {
+            return;
+        }
+        ++frames_written_;
+        canvas_.swap(frame_);
+        canvas_palette_ = pending_.palette;
+    }
+
+    // The bounding box of the pixels where frame_ differs from canvas_; an
+    // unchanged frame (a long one split in two) keeps one pixel.
+    void changed_rectangle(int& left, int& top, int& right, int& bottom) const {
+        auto row_differs = [this](int y) {
+            const size_t at = static_cast<size_t>(y) * canvas_width;
+            return std::memcmp(&frame_[at], &canvas_[at], canvas_width) != 0;
+        };
+        top = 0;
+        while (top < canvas_height && !row_differs(top)) ++top;
+        if (top == canvas_height) {
+            left = top = 0;
+            right = bottom = 1;
+            return;
+        }
+        bottom = canvas_height;
+        while (!row_differs(bottom - 1)) --bottom;
+        left = canvas_width;
+        right = 0;
+        for (int y = top; y < bottom; ++y) {
+            const uint8_t* a = &frame_[static_cast<size_t>(y) * canvas_width];
+            const uint8_t* b = &canvas_[static_cast<size_t>(y) * canvas_width];
+            int l = 0;
+            while (l < left && a[l] == b[l]) ++l;
+            left = std::min(left, l);
+            int r = canvas_width;
+            while (r > right && a[r - 1] == b[r - 1]) --r;
+            right = std::max(right, r);
+        }
+    }
+
+    static void to_canvas(const Screen& screen, std::vector<uint8_t>& out) {
+        if (screen.width == canvas_width && screen.height == canvas_height &&
+            screen.pixels.size() == out.size()) {
+            std::memcpy(out.data(), screen.pixels.data(), out.size());
+            return;
+        }
+        // Mode 13h, or any smaller picture: each pixel doubled; anything
+        // beyond the picture stays black.
+        std::fill(out.begin(), out.end(), 0);
+        const int w = std::min<int>(screen.width, canvas_width / 2);
+        const int h = std::min<int>(screen.height, canvas_height / 2);
+        if (screen.pixels.size() < static_cast<size_t>(screen.width) * screen.height) {
+            return;
+        }
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* src = &screen.pixels[static_cast<size_t>(y) * screen.width];
+            uint8_t* dst = &out[static_cast<size_t>(y) * 2 * canvas_width];
+            for (int x = 0; x < w; ++x) {
+                dst[2 * x] = dst[2 * x + 1] = src[x];
+            }
+            std::memcpy(dst + canvas_width, dst, canvas_width);
+        }
+    }
+
+    // Writes the bytes and the trailer after them.
+    bool write(std::vector<uint8_t>& out) {
+        out.push_back(0x3B);
+        if (std::fwrite(out.data(), 1, out.size(), file_) != out.size() || std::fflush(file_) != 0) {
+            fail();
+            return false;
+        }
+        return true;
+    }
+
+    void fail() {
+        if (!failed_) {
+            std::fprintf(stderr, "recording to %s failed: %s\n", path_.c_str(), std::strerror(errno));
+        }
+        failed_ = true;
+    }
+
+    std::FILE* file_;
+    std::string path_;
+    bool failed_ = false;
+    bool started_ = false;
+    uint64_t first_refresh_ = 0;
+    uint64_t last_refresh_ = 0;
+    uint64_t next_slot_ = 0;
+    bool dirty_ = false;
+    bool have_pending_ = false;
+    Screen pending_;
+    uint64_t pending_slot_ = 0;
+    uint64_t frames_written_ = 0;
+    std::vector<uint8_t> canvas_;  // the canvas as the last written frame left it
+    std::array<uint8_t, 768> canvas_palette_{};
+    std::vector<uint8_t> frame_;   // the frame being written, on the canvas
+    LzwEncoder lzw_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> make_gif_recorder(const std::string& path, std::string* why) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        *why = "cannot write " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    auto recorder = std::make_unique<GifRecorder>(file, path);
+    if (!recorder->write_start()) {
+        *why = "cannot write " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    return recorder;
+}
+
+}  // namespace vpc

@@ -1,0 +1,11 @@
+// Until the window host exists every run is headless.
+#include "window.h"
+
+namespace vpc {
+
+std::unique_ptr<Host> make_window_host(Machine&, const Settings&, std::string* why) {
+    *why = "no window support in this build";
+    return nullptr;
+}
+
+}  // namespace vpc
