@@ -12,6 +12,7 @@ namespace {
 constexpr int64_t refresh_hz_millis = 70086;  // 70.086 Hz
 constexpr int64_t scan_lines_per_refresh = 449;
 constexpr int64_t retrace_scan_lines = 2;
+constexpr int64_t status_read_ns = 1000;
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -86,6 +87,7 @@ void Machine::reset(const Settings& new_settings) {
     waiting_for_key_ = false;
     waiting_since_ns_ = 0;
     last_status_read_ = -1;
+    forced_status_ = -1;
     shut_down_ = false;
     close_requested_ = false;
     close_code_ = 0;
@@ -279,20 +281,31 @@ uint8_t Machine::port_in(uint16_t port) {
             return std::string(buf);
         }() + " is not readable on this virtual PC");
     }
-    // Input status register 1. A program that reads the same value again is
-    // polling for the retrace: let time pass to the bit's next change.
+    // Input status register 1. Each read takes a microsecond of machine
+    // time. A program that reads the same value again is polling for the
+    // retrace bit to change: time passes to that change (a window sleeps),
+    // and the next read sees the new state.
+    const bool real = host_ && host_->real_time();
+    if (!real) {
+        advance_to(virtual_now_ns_ + status_read_ns);
+    }
     const int64_t now = now_ns();
     const uint64_t n = refresh_at(now);
     const int64_t retrace_end = refresh_time_ns(n) + retrace_length_ns();
-    const bool in_retrace = now < retrace_end;
-    uint8_t value = Vga::status_port(in_retrace);
+    uint8_t value = Vga::status_port(now < retrace_end);
+    if (forced_status_ >= 0 && now < forced_until_ns_) {
+        // A window's sleep may overshoot the short retrace: the change that
+        // was slept for is still seen once.
+        value = static_cast<uint8_t>(forced_status_);
+    }
+    forced_status_ = -1;
     if (value == last_status_read_) {
-        if (in_retrace) {
-            advance_to(retrace_end);
-            value = Vga::status_port(false);
-        } else {
-            advance_to(refresh_time_ns(n + 1));
-            value = Vga::status_port(true);
+        const bool in_retrace = (value & 8) != 0;
+        const int64_t change = in_retrace ? retrace_end : refresh_time_ns(n + 1);
+        advance_to(real ? change : change - status_read_ns);
+        if (real) {
+            forced_status_ = Vga::status_port(!in_retrace);
+            forced_until_ns_ = change + 2'000'000;
         }
     }
     last_status_read_ = value;

@@ -179,6 +179,8 @@ private:
     bool waiting_for_key_ = false;
     int64_t waiting_since_ns_ = 0;
     int last_status_read_ = -1;
+    int forced_status_ = -1;
+    int64_t forced_until_ns_ = 0;
     bool shut_down_ = false;
     bool close_requested_ = false;
     int close_code_ = 0;

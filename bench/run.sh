@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs every benchmark executable of a benchmark build.
+set -euo pipefail
+dir="${1:?usage: bench/run.sh BUILD_DIR}"
+find "$dir/bench" -mindepth 2 -maxdepth 2 -type f -executable | sort | while read -r exe; do
+    echo "== $(basename "$exe")"
+    "$exe"
+done
