@@ -1,0 +1,20 @@
+#include "nomemory.h"
+
+#include "dos.h"
+
+namespace nomemory {
+
+void stop() {
+    dos::REGS r{};
+    r.h.ah = 0x0F;  // current video mode
+    dos::int86(0x10, &r, &r);
+    if ((r.h.al & 0x7F) != 0x03) {
+        r = dos::REGS{};
+        r.x.ax = 0x0003;
+        dos::int86(0x10, &r, &r);
+    }
+    dos::printf("Not enough memory for the off-screen frames (64,000 bytes each).\n");
+    dos::exit(exit_code);
+}
+
+}  // namespace nomemory
