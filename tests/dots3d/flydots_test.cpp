@@ -1,0 +1,271 @@
+// flydots: its engine build, the point set its main builds, the renderer's
+// window and frame tests, and whole headless runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dotdemo.h"
+#include "dos.h"
+#include "flydots/engine.h"
+#include "flydots/gamma.h"
+#include "nusk.h"
+#include "testing.h"
+
+namespace {
+
+using vpc::testing::Session;
+
+// The whole program, run once headless with one key at 5 s.
+const vpc::testing::Result& flight() {
+    static const vpc::testing::Result result = vpc::testing::run(flydots::main, {{"--keys", "5"}});
+    return result;
+}
+
+// The point table and camera as main leaves them (main runs to its end on
+// an in-process machine; auto-key ends its final wait).
+class Built : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(flydots::main(), 0); }
+    Session session;
+};
+
+// A camera and fresh frames for hand-made points: viewer (0, 100, 0), so a
+// point at y = 0 has depth 1 and projects to (x, z) itself.
+class Camera : public ::testing::Test {
+protected:
+    void SetUp() override {
+        using namespace flydots;
+        vidmem = nusk::initgr256();
+        page1 = dots3d::getframe();
+        blank = dots3d::getframe();
+        dos::_fmemset(page1, 0, dots3d::framebytes);
+        dos::_fmemset(blank, 0, dots3d::framebytes);
+        nv = {0, -1, 0};
+        xv = {1, 0, 0};
+        zv = {0, 0, 1};
+        vpoint = {0, 100, 0, 0};
+        pointnum = 0;
+    }
+    void add(float x, float y, float z, uint8_t color) { flydots::p[flydots::pointnum++] = {x, y, z, color}; }
+    // Offsets of the non-zero bytes of video memory after one frame.
+    std::vector<int32_t> frame() {
+        flydots::plotpoints(0, flydots::pointnum);
+        std::vector<int32_t> lit;
+        const auto* v = reinterpret_cast<const uint8_t*>(flydots::vidmem);
+        for (int32_t o = 0; o < 64000; o++) {
+            if (v[o] != 0) lit.push_back(o);
+        }
+        return lit;
+    }
+    Session session;
+};
+
+}  // namespace
+
+TEST(FlydotsMaths, DotProductSumsJThenIThenKWithoutAddend) {
+    const float big = 34359738368.0f;  // 2^35
+    const dots3d::vector a{big, big, 1};
+    const dots3d::vector b{-big, big, 1};
+    EXPECT_EQ(flydots::dotproduct(&a, &b), 1.0L);
+    const dots3d::vector zero{0, 0, 0};
+    EXPECT_EQ(flydots::dotproduct(&zero, &zero), 0.0L);
+    const dots3d::vector nv{0, -1, 0};
+    const dots3d::vector pv{3, 7.5f, -2};
+    EXPECT_EQ(flydots::dotproduct(&nv, &pv), -7.5L);
+}
+
+TEST(FlydotsMaths, LengthsComeBackFromTheDoubleSquareRoot) {
+    EXPECT_EQ(flydots::pythag3d(0, 0, 0), 0.0);
+    EXPECT_EQ(flydots::pythag2d(3, 4), 5.0);
+    EXPECT_EQ(flydots::pythag3d(0, 101, 0), 101.0);
+    // Not rounded to single precision on the way back.
+    EXPECT_EQ(flydots::pythag2d(4, 4), std::sqrt(32.0));
+    EXPECT_NE(flydots::pythag2d(4, 4), static_cast<double>(static_cast<float>(std::sqrt(32.0))));
+}
+
+TEST_F(Built, SphereHasFifteenRingsOf272PointsWithTheirColours) {
+    using flydots::p;
+    ASSERT_EQ(flydots::pointnum, 1872);
+    std::vector<int> sizes;
+    std::vector<int> colours;
+    for (int i = 0; i < 272; i++) {
+        if (i == 0 || p[i].z != p[i - 1].z) {
+            sizes.push_back(0);
+            colours.push_back(p[i].color);
+        }
+        sizes.back()++;
+        EXPECT_EQ(p[i].color, colours.back()) << i;
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{2, 7, 13, 16, 20, 25, 26, 28, 28, 26, 25, 20, 16, 13, 7}));
+    EXPECT_EQ(colours, (std::vector<int>{50, 49, 49, 48, 46, 45, 43, 41, 38, 36, 35, 33, 31, 30, 30}));
+    // The first ring is two points at the top pole.
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(p[i].x, 0.0f);
+        EXPECT_EQ(p[i].y, 0.0f);
+        EXPECT_EQ(p[i].z, 82.0f);
+    }
+    // Sixth and eleventh rings: z stored exactly on 77 and 67.
+    EXPECT_EQ(p[2 + 7 + 13 + 16 + 20].z, 77.0f);
+    EXPECT_EQ(p[2 + 7 + 13 + 16 + 20 + 25 + 26 + 28 + 28 + 26].z, 67.0f);
+}
+
+TEST_F(Built, GridHeightsAndColours) {
+    using flydots::p;
+    auto at = [](int i, int j) -> const flydots::pointrec& { return p[272 + 40 * (i - 1) + (j - 1)]; };
+    EXPECT_EQ(at(1, 1).x, -76.0f);
+    EXPECT_EQ(at(40, 40).y, 80.0f);
+    const struct {
+        int i, j;
+        float z;
+    } cases[] = {
+        {20, 20, 80}, {21, 20, 39}, {19, 20, 39}, {20, 21, 39}, {20, 19, 39}, {21, 21, 28}, {19, 19, 28},
+        {22, 20, 16}, {20, 18, 16}, {22, 21, 12}, {21, 22, 12}, {18, 19, 12},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(at(c.i, c.j).z, c.z) << c.i << "," << c.j;
+        EXPECT_EQ(at(c.i, c.j).color, static_cast<int>(c.z) + 15) << c.i << "," << c.j;
+    }
+    float lowest = 1000;
+    float highest = -1000;
+    for (int k = 272; k < 1872; k++) {
+        EXPECT_EQ(p[k].z, std::trunc(p[k].z)) << k;
+        EXPECT_NE(p[k].color, 1) << k;
+        EXPECT_EQ(p[k].color, static_cast<int>(p[k].z) + 15) << k;
+        lowest = std::min(lowest, p[k].z);
+        highest = std::max(highest, p[k].z);
+    }
+    EXPECT_EQ(lowest, -13.0f);
+    EXPECT_EQ(highest, 80.0f);
+}
+
+TEST_F(Built, FirstFrameHasEveryPointOnScreenAndTheLastFiveAreBlack) {
+    using namespace flydots;
+    vidmem = static_cast<int8_t*>(dos::MK_FP(0xA000, 0));
+    page1 = dots3d::getframe();
+    blank = dots3d::getframe();
+    dos::_fmemset(page1, 0, dots3d::framebytes);
+    dos::_fmemset(blank, 0, dots3d::framebytes);
+    const auto* v = reinterpret_cast<const uint8_t*>(vidmem);
+    auto lit = [&] { return std::count_if(v, v + 64000, [](uint8_t b) { return b != 0; }); };
+    vpoint.y = 400;
+    for (int16_t i = 0; i < pointnum; i++) {
+        plotpoints(i, static_cast<int16_t>(i + 1));
+        ASSERT_EQ(lit(), 1) << "point " << i;
+    }
+    vpoint.y = -14;
+    plotpoints(0, pointnum);
+    EXPECT_GT(lit(), 0);
+    for (float y = -20; y >= -44; y -= 6) {
+        vpoint.y = y;
+        plotpoints(0, pointnum);
+        EXPECT_EQ(lit(), 0) << y;
+    }
+}
+
+TEST_F(Camera, ColumnWindowAndRowLimits) {
+    const struct {
+        float x, z;
+        bool drawn;
+        int32_t offset;
+    } cases[] = {
+        {-158, 0, true, 100 * 320 + 2},    {159, 0, true, 100 * 320 + 319},  {-159, 0, false, 0},
+        {160, 0, false, 0},                {0, 100, true, 160},              {0, -99, true, 199 * 320 + 160},
+        {0, 101, false, 0},                {0, -100, false, 0},              {-158, 100, true, 2},
+        {159, -99, true, 63999},
+    };
+    for (const auto& c : cases) {
+        flydots::pointnum = 0;
+        add(c.x, 0, c.z, 7);
+        const auto lit = frame();
+        if (c.drawn) {
+            EXPECT_EQ(lit, std::vector<int32_t>{c.offset}) << c.x << "," << c.z;
+        } else {
+            EXPECT_TRUE(lit.empty()) << c.x << "," << c.z;
+        }
+    }
+}
+
+TEST_F(Camera, QuotientBeyondSixteenBitsWraps) {
+    // Depth 0.01: x = 656 gives 65,600, which wraps to 64 (column 224).
+    add(656, 99, 0, 9);
+    EXPECT_EQ(frame(), std::vector<int32_t>{100 * 320 + 224});
+}
+
+TEST_F(Camera, PointsLevelWithOrBehindTheViewerAreNotDrawn) {
+    add(0, 100, 0, 5);
+    add(0, 150, 0, 5);
+    EXPECT_TRUE(frame().empty());
+}
+
+TEST_F(Camera, LaterEntryWinsAPixelAndTheFrameIsClearedAfterwards) {
+    add(10, 0, 10, 30);
+    add(20, -100, 20, 40);  // twice as deep, twice as far out: the same pixel
+    EXPECT_EQ(frame(), std::vector<int32_t>{90 * 320 + 170});
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(flydots::vidmem)[90 * 320 + 170], 40);
+    for (int32_t o = 0; o < 64000; o++) ASSERT_EQ(flydots::page1[o], 0) << o;
+    flydots::pointnum = 0;
+    EXPECT_TRUE(frame().empty());  // an empty range still presents
+}
+
+TEST(FlydotsProgram, SeventyFiveFramesWithOnePauseAfterTheFirst) {
+    const auto& r = flight();
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    EXPECT_EQ(r.video_block_writes, 75u);
+    std::vector<uint64_t> shown;
+    for (const auto& f : r.frames) {
+        if (f.screen.kind == vpc::ScreenKind::graphics13) shown.push_back(f.refresh);
+    }
+    // The five black frames at the end are one picture: 71 different ones.
+    ASSERT_EQ(shown.size(), 71u);
+    EXPECT_GE(shown[1] - shown[0], 35u);  // 500 ms at 70.086 Hz
+    for (size_t n = 2; n < shown.size(); n++) EXPECT_EQ(shown[n] - shown[n - 1], 1u) << n;
+    const auto& last = r.frames[r.frames.size() - 2].screen;
+    ASSERT_EQ(last.kind, vpc::ScreenKind::graphics13);
+    EXPECT_TRUE(std::all_of(last.pixels.begin(), last.pixels.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST(FlydotsProgram, PaletteOfTwoBlueRamps) {
+    const auto& r = flight();
+    const auto& pal = r.frames.front().screen.kind == vpc::ScreenKind::graphics13
+                          ? r.frames.front().screen.palette
+                          : r.frames[1].screen.palette;
+    auto entry = [&](int n) { return std::vector<int>{pal[3 * n], pal[3 * n + 1], pal[3 * n + 2]}; };
+    EXPECT_EQ(entry(1), (std::vector<int>{0, 10, 60}));
+    EXPECT_EQ(entry(2), (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(entry(63), (std::vector<int>{0, 0, 62}));
+    EXPECT_EQ(entry(64), (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(entry(95), (std::vector<int>{0, 0, 32}));
+    EXPECT_EQ(entry(125), (std::vector<int>{0, 0, 62}));
+    const auto bios = vpc::Vga::default_palette_13h();
+    for (int n : {0, 126, 200, 255}) {
+        EXPECT_EQ(entry(n), (std::vector<int>{bios[3 * n], bios[3 * n + 1], bios[3 * n + 2]})) << n;
+    }
+}
+
+TEST(FlydotsProgram, ClosingSequence) {
+    const auto& r = flight();
+    ASSERT_EQ(r.speaker.size(), 2u);
+    EXPECT_EQ(r.speaker[0].hz, 1000);
+    EXPECT_EQ(r.speaker[1].hz, 0);
+    EXPECT_EQ(r.speaker[1].time_ns - r.speaker[0].time_ns, 20'000'000);
+    EXPECT_EQ(r.keys_waiting, 0);
+    EXPECT_EQ(r.final_screen.kind, vpc::ScreenKind::text80x50);
+    // Text appears only after the key at 5 s.
+    EXPECT_GE(vpc::refresh_time_ns(r.frames.back().refresh), 5'000'000'000);
+    const std::string line =
+        "\x1b[1;32m1872\x1b[0m points per frame...    Coded magnificently by \x1b[1m\xAE\x1b[0m\xAE"
+        "\x1b[30;1m\xF3\x1b[35mD\x92LN\x1b[30m\xF2\x1b[0m\xAF\x1b[1m\xAF\x1b[0m";
+    EXPECT_EQ(r.console, line);
+}
+
+TEST(FlydotsProgram, FrameThatCannotBeObtainedStopsInTextMode) {
+    const auto r = vpc::testing::run(flydots::main, {{"--mem", "60"}});
+    EXPECT_EQ(r.exit_code, dots3d::nomemory) << r.error;
+    EXPECT_EQ(r.video_block_writes, 0u);
+    EXPECT_EQ(r.final_screen.kind, vpc::ScreenKind::text80x25);
+    EXPECT_EQ(r.console, "Not enough memory for a 64000-byte frame.\n");
+    EXPECT_TRUE(r.speaker.empty());
+}
