@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "font.h"
+
 namespace vpc {
 
 namespace {
@@ -70,6 +72,12 @@ Machine::Machine() : keyboard(memory), console(*this) {}
 void Machine::reset(const Settings& new_settings) {
     settings = new_settings;
     memory.reset(settings.mem_kb);
+    // The ROM 8 x 8 font: characters 0..127 at F000:FA6E.
+    for (int ch = 0; ch < 128; ++ch) {
+        for (int line = 0; line < 8; ++line) {
+            memory.write8(linear(0xF000, 0xFA6E) + 8u * ch + line, font::glyphs_8x8[ch][line]);
+        }
+    }
     keyboard.reset();
     vga.reset(memory);
     console.reset();
