@@ -60,9 +60,9 @@ int16_t main() {
     int8_t* vidmem = nusk::initgr256();
     auto* page1 = static_cast<uint8_t*>(dos::farmalloc(64000));
     auto* blank = static_cast<uint8_t*>(dos::farmalloc(64000));
-    if (page1 == nullptr || blank == nullptr) {
-        return pointdemos::nomemory();
-    }
+    // The original never tests these requests; we stop before any frame is
+    // written through a failed one.
+    nomemory::check(page1, blank);
     dos::_fmemset(page1, 0, 64000);
     dos::_fmemset(blank, 0, 64000);
 
