@@ -58,6 +58,7 @@ class Reader {
 public:
     explicit Reader(const std::string& d) : data_(d) {}
     void bytes(void* p, size_t n) {
+        if (n == 0) return;  // an empty vector's data() may be null
         if (at_ + n > data_.size()) throw std::runtime_error("short result from the child");
         std::memcpy(p, data_.data() + at_, n);
         at_ += n;
