@@ -154,3 +154,12 @@ TEST(Nomemory, StopsInTextModeWithOneLineAndExitCode8) {
     EXPECT_EQ(r.final_screen.kind, vpc::ScreenKind::text80x25);
     EXPECT_EQ(r.console, "Not enough memory for the off-screen frames (64,000 bytes each).\n");
 }
+
+TEST(Nomemory, InTextModeTheLineStartsAtTheLeftEdge) {
+    const auto r = vpc::testing::run([] {
+        dos::printf("press a key");
+        nomemory::stop();
+    });
+    EXPECT_EQ(r.exit_code, 8);
+    EXPECT_EQ(r.console, "press a key\nNot enough memory for the off-screen frames (64,000 bytes each).\n");
+}
