@@ -6,6 +6,7 @@
 #include "videoswa.h"
 
 #include "dos.h"
+#include "nomemory.h"
 #include "nusk.h"
 
 namespace spritesweep {
@@ -168,10 +169,7 @@ void main() {
     background = static_cast<uint8_t*>(dos::farmalloc(frame_bytes));
     // The original does not test the requests; we stop before the mode
     // switch rather than write through a null frame.
-    if (page1 == nullptr || background == nullptr) {
-        dos::printf("\nNot enough memory for the off-screen frames.\n");
-        dos::exit(exit_no_memory);
-    }
+    nomemory::check(page1, background);
     vidmem = static_cast<uint8_t*>(dos::MK_FP(0xA000, 0));
     nusk::modeonly::initgr256();
     dos::_fmemset(background, 0, frame_bytes);

@@ -35,9 +35,6 @@ void pre_stage();
 // Copies page1 to the screen, then clears page1.
 void stage();
 
-// Exit code when the frames cannot be obtained: DOS error 8, not enough memory.
-constexpr int16_t exit_no_memory = 8;
-
 void main();
 
 }  // namespace spritesweep

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "nomemory.h"
 #include "testing.h"
 #include "vga.h"
 #include "videoswa.h"
@@ -257,8 +258,8 @@ TEST(Frames, AFailedRequestStopsBeforeTheModeSwitch) {
     // 100 KB hold page1 but not background; 50 KB hold neither.
     for (const char* mem : {"100", "50"}) {
         const Result r = vpc::testing::run(spritesweep::main, {{"--keys", "1", "--mem", mem}});
-        EXPECT_EQ(r.exit_code, spritesweep::exit_no_memory) << mem << ": " << r.error;
-        EXPECT_EQ(r.console, console_up_to_the_key() + "\nNot enough memory for the off-screen frames.\n") << mem;
+        EXPECT_EQ(r.exit_code, nomemory::exit_code) << mem << ": " << r.error;
+        EXPECT_EQ(r.console, console_up_to_the_key() + "\nNot enough memory for the off-screen frames (64,000 bytes each).\n") << mem;
         EXPECT_EQ(r.final_screen.kind, ScreenKind::text80x25) << mem;
         EXPECT_EQ(r.video_block_writes, 0u) << mem;
     }
