@@ -6,6 +6,7 @@
 #include "dos.h"
 #include "dotdemo.h"
 #include "engine.h"
+#include "nomemory.h"
 #include "nusk.h"
 #include "vshapes.h"
 
@@ -90,8 +91,9 @@ int16_t main() {
     obj[1].makeobjrec(0, pointnum, 0, 200, 10, 0, 0, 0);
 
     vidmem = nusk::initgr256();
-    page1 = dots3d::getframe();
-    blank = dots3d::getframe();
+    page1 = static_cast<uint8_t*>(dos::farmalloc(dots3d::framebytes));
+    blank = static_cast<uint8_t*>(dos::farmalloc(dots3d::framebytes));
+    nomemory::check(page1, blank);
     dos::_fmemset(page1, 0, dots3d::framebytes);
     dos::_fmemset(blank, 0, dots3d::framebytes);
 

@@ -20,8 +20,8 @@ void FlydotsFrame(benchmark::State& state) {
     vpc::testing::Session session(unpaced);
     flydots::main();
     flydots::vidmem = nusk::initgr256();
-    flydots::page1 = dots3d::getframe();
-    flydots::blank = dots3d::getframe();
+    flydots::page1 = static_cast<uint8_t*>(dos::farmalloc(dots3d::framebytes));
+    flydots::blank = static_cast<uint8_t*>(dos::farmalloc(dots3d::framebytes));
     dos::_fmemset(flydots::page1, 0, dots3d::framebytes);
     dos::_fmemset(flydots::blank, 0, dots3d::framebytes);
     flydots::vpoint.y = 400;
@@ -37,8 +37,8 @@ void MorphdotsFrame(benchmark::State& state) {
     vpc::testing::Session session(unpaced);
     morphdots::main();
     morphdots::vidmem = nusk::initgr256();
-    morphdots::page1 = dots3d::getframe();
-    morphdots::blank = dots3d::getframe();
+    morphdots::page1 = static_cast<uint8_t*>(dos::farmalloc(dots3d::framebytes));
+    morphdots::blank = static_cast<uint8_t*>(dos::farmalloc(dots3d::framebytes));
     dos::_fmemset(morphdots::page1, 0, dots3d::framebytes);
     dos::_fmemset(morphdots::blank, 0, dots3d::framebytes);
     for (auto _ : state) {

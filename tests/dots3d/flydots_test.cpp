@@ -11,6 +11,7 @@
 #include "dos.h"
 #include "flydots/engine.h"
 #include "flydots/gamma.h"
+#include "nomemory.h"
 #include "nusk.h"
 #include "testing.h"
 
@@ -26,7 +27,7 @@ const vpc::testing::Result& flight() {
 
 // The point table and camera as main leaves them (main runs to its end on
 // an in-process machine; auto-key ends its final wait).
-class Built : public ::testing::Test {
+class FlydotsBuilt : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(flydots::main(), 0); }
     Session session;
@@ -34,13 +35,13 @@ protected:
 
 // A camera and fresh frames for hand-made points: viewer (0, 100, 0), so a
 // point at y = 0 has depth 1 and projects to (x, z) itself.
-class Camera : public ::testing::Test {
+class FlydotsCamera : public ::testing::Test {
 protected:
     void SetUp() override {
         using namespace flydots;
         vidmem = nusk::initgr256();
-        page1 = dots3d::getframe();
-        blank = dots3d::getframe();
+        page1 = static_cast<uint8_t*>(dos::farmalloc(dots3d::framebytes));
+        blank = static_cast<uint8_t*>(dos::farmalloc(dots3d::framebytes));
         dos::_fmemset(page1, 0, dots3d::framebytes);
         dos::_fmemset(blank, 0, dots3d::framebytes);
         nv = {0, -1, 0};
@@ -86,7 +87,7 @@ TEST(FlydotsMaths, LengthsComeBackFromTheDoubleSquareRoot) {
     EXPECT_NE(flydots::pythag2d(4, 4), static_cast<double>(static_cast<float>(std::sqrt(32.0))));
 }
 
-TEST_F(Built, SphereHasFifteenRingsOf272PointsWithTheirColours) {
+TEST_F(FlydotsBuilt, SphereHasFifteenRingsOf272PointsWithTheirColours) {
     using flydots::p;
     ASSERT_EQ(flydots::pointnum, 1872);
     std::vector<int> sizes;
@@ -112,7 +113,7 @@ TEST_F(Built, SphereHasFifteenRingsOf272PointsWithTheirColours) {
     EXPECT_EQ(p[2 + 7 + 13 + 16 + 20 + 25 + 26 + 28 + 28 + 26].z, 67.0f);
 }
 
-TEST_F(Built, GridHeightsAndColours) {
+TEST_F(FlydotsBuilt, GridHeightsAndColours) {
     using flydots::p;
     auto at = [](int i, int j) -> const flydots::pointrec& { return p[272 + 40 * (i - 1) + (j - 1)]; };
     EXPECT_EQ(at(1, 1).x, -76.0f);
@@ -141,31 +142,31 @@ TEST_F(Built, GridHeightsAndColours) {
     EXPECT_EQ(highest, 80.0f);
 }
 
-TEST_F(Built, FirstFrameHasEveryPointOnScreenAndTheLastFiveAreBlack) {
+TEST_F(FlydotsBuilt, FirstFrameHasEveryPointOnScreenAndTheLastFiveAreBlack) {
     using namespace flydots;
-    vidmem = static_cast<int8_t*>(dos::MK_FP(0xA000, 0));
-    page1 = dots3d::getframe();
-    blank = dots3d::getframe();
+    // Presented into a plain block: each single-point frame is one write.
+    vidmem = static_cast<int8_t*>(dos::farmalloc(dots3d::framebytes));
+    page1 = static_cast<uint8_t*>(dos::farmalloc(dots3d::framebytes));
+    blank = static_cast<uint8_t*>(dos::farmalloc(dots3d::framebytes));
     dos::_fmemset(page1, 0, dots3d::framebytes);
     dos::_fmemset(blank, 0, dots3d::framebytes);
-    const auto* v = reinterpret_cast<const uint8_t*>(vidmem);
-    auto lit = [&] { return std::count_if(v, v + 64000, [](uint8_t b) { return b != 0; }); };
+    auto black = [&] { return std::memcmp(vidmem, blank, dots3d::framebytes) == 0; };
     vpoint.y = 400;
     for (int16_t i = 0; i < pointnum; i++) {
         plotpoints(i, static_cast<int16_t>(i + 1));
-        ASSERT_EQ(lit(), 1) << "point " << i;
+        ASSERT_FALSE(black()) << "point " << i;
     }
     vpoint.y = -14;
     plotpoints(0, pointnum);
-    EXPECT_GT(lit(), 0);
+    EXPECT_FALSE(black());
     for (float y = -20; y >= -44; y -= 6) {
         vpoint.y = y;
         plotpoints(0, pointnum);
-        EXPECT_EQ(lit(), 0) << y;
+        EXPECT_TRUE(black()) << y;
     }
 }
 
-TEST_F(Camera, ColumnWindowAndRowLimits) {
+TEST_F(FlydotsCamera, ColumnWindowAndRowLimits) {
     const struct {
         float x, z;
         bool drawn;
@@ -188,19 +189,19 @@ TEST_F(Camera, ColumnWindowAndRowLimits) {
     }
 }
 
-TEST_F(Camera, QuotientBeyondSixteenBitsWraps) {
+TEST_F(FlydotsCamera, QuotientBeyondSixteenBitsWraps) {
     // Depth 0.01: x = 656 gives 65,600, which wraps to 64 (column 224).
     add(656, 99, 0, 9);
     EXPECT_EQ(frame(), std::vector<int32_t>{100 * 320 + 224});
 }
 
-TEST_F(Camera, PointsLevelWithOrBehindTheViewerAreNotDrawn) {
+TEST_F(FlydotsCamera, PointsLevelWithOrBehindTheViewerAreNotDrawn) {
     add(0, 100, 0, 5);
     add(0, 150, 0, 5);
     EXPECT_TRUE(frame().empty());
 }
 
-TEST_F(Camera, LaterEntryWinsAPixelAndTheFrameIsClearedAfterwards) {
+TEST_F(FlydotsCamera, LaterEntryWinsAPixelAndTheFrameIsClearedAfterwards) {
     add(10, 0, 10, 30);
     add(20, -100, 20, 40);  // twice as deep, twice as far out: the same pixel
     EXPECT_EQ(frame(), std::vector<int32_t>{90 * 320 + 170});
@@ -208,6 +209,52 @@ TEST_F(Camera, LaterEntryWinsAPixelAndTheFrameIsClearedAfterwards) {
     for (int32_t o = 0; o < 64000; o++) ASSERT_EQ(flydots::page1[o], 0) << o;
     flydots::pointnum = 0;
     EXPECT_TRUE(frame().empty());  // an empty range still presents
+}
+
+TEST(FlydotsShapes, TheEarlierFormsOfTheGenerators) {
+    Session s;
+    using flydots::p;
+    using flydots::pointnum;
+    pointnum = 0;
+    flydots::makewavemountain(160, 160, 40, 4);
+    ASSERT_EQ(pointnum, 1600);
+    for (int i = 1; i <= 40; i++) {
+        for (int j = 1; j <= 40; j++) {
+            const auto& q = p[40 * (i - 1) + (j - 1)];
+            ASSERT_EQ(q.x, 4.0f * i - 80);
+            ASSERT_EQ(q.y, 4.0f * j - 80);
+            ASSERT_EQ(q.color, 1);
+        }
+    }
+    // Uneven spacing where density does not divide 16 * i: 16 / 3 = 5, 32 / 3 = 10.
+    pointnum = 0;
+    flydots::makewavemountain(6, 6, 1, 3);
+    ASSERT_EQ(pointnum, 4);
+    EXPECT_EQ(p[0].x, 5.0f - 3);
+    EXPECT_EQ(p[3].x, 10.0f - 3);
+
+    pointnum = 0;
+    flydots::makedisk(10, 3);
+    ASSERT_GT(pointnum, 2);
+    EXPECT_EQ(p[0].x, 10.0f);
+    EXPECT_EQ(p[0].y, 0.0f);
+    EXPECT_NEAR(p[1].x, -10.0f, 1e-5);
+    EXPECT_NEAR(p[1].y, 0.0f, 1e-5);
+    for (int k = 0; k < pointnum; k++) ASSERT_NEAR(std::hypot(p[k].x, p[k].y), 10.0, 1e-5) << k;
+
+    pointnum = 0;
+    flydots::makesphere(10, 2);
+    ASSERT_GT(pointnum, 2);
+    EXPECT_EQ(p[1].z, 10.0f);
+    EXPECT_NE(p[2].z, 10.0f);
+
+    // Density 0 would divide by zero: refused. The table's end stops a shape.
+    pointnum = 0;
+    flydots::makewavemountain(160, 160, 40, 0);
+    EXPECT_EQ(pointnum, 0);
+    pointnum = 3000;
+    flydots::makewavemountain(160, 160, 40, 1);
+    EXPECT_EQ(pointnum, 3600);
 }
 
 TEST(FlydotsProgram, SeventyFiveFramesWithOnePauseAfterTheFirst) {
@@ -221,6 +268,7 @@ TEST(FlydotsProgram, SeventyFiveFramesWithOnePauseAfterTheFirst) {
     // The five black frames at the end are one picture: 71 different ones.
     ASSERT_EQ(shown.size(), 71u);
     EXPECT_GE(shown[1] - shown[0], 35u);  // 500 ms at 70.086 Hz
+    EXPECT_LE(shown[1] - shown[0], 37u);
     for (size_t n = 2; n < shown.size(); n++) EXPECT_EQ(shown[n] - shown[n - 1], 1u) << n;
     const auto& last = r.frames[r.frames.size() - 2].screen;
     ASSERT_EQ(last.kind, vpc::ScreenKind::graphics13);
@@ -262,10 +310,13 @@ TEST(FlydotsProgram, ClosingSequence) {
 }
 
 TEST(FlydotsProgram, FrameThatCannotBeObtainedStopsInTextMode) {
-    const auto r = vpc::testing::run(flydots::main, {{"--mem", "60"}});
-    EXPECT_EQ(r.exit_code, dots3d::nomemory) << r.error;
-    EXPECT_EQ(r.video_block_writes, 0u);
-    EXPECT_EQ(r.final_screen.kind, vpc::ScreenKind::text80x25);
-    EXPECT_EQ(r.console, "Not enough memory for a 64000-byte frame.\n");
-    EXPECT_TRUE(r.speaker.empty());
+    // 60 KB holds no frame, 100 KB only the first.
+    for (const char* kb : {"60", "100"}) {
+        const auto r = vpc::testing::run(flydots::main, {{"--mem", kb}});
+        EXPECT_EQ(r.exit_code, nomemory::exit_code) << kb << ": " << r.error;
+        EXPECT_EQ(r.video_block_writes, 0u) << kb;
+        EXPECT_EQ(r.final_screen.kind, vpc::ScreenKind::text80x25) << kb;
+        EXPECT_EQ(r.console, "Not enough memory for the off-screen frames (64,000 bytes each).\n") << kb;
+        EXPECT_TRUE(r.speaker.empty()) << kb;
+    }
 }
