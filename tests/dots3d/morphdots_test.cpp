@@ -474,3 +474,14 @@ TEST(MorphdotsScript, FrameThatCannotBeObtainedStopsInTextMode) {
     EXPECT_EQ(r.video_block_writes, 0u);
     EXPECT_EQ(r.final_screen.kind, vpc::ScreenKind::text80x25);
 }
+
+TEST(MorphdotsScript, KeyPressedDuringTheAnimationEndsTheFinalWaitAtOnce) {
+    const auto r = vpc::testing::run(morphdots::main, {{"--keys", "0.2"}});
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    EXPECT_EQ(r.video_block_writes, 160u);  // the key read no earlier than the end
+    EXPECT_EQ(r.keys_waiting, 0);
+    ASSERT_EQ(r.speaker.size(), 2u);
+    const int64_t text_ns = vpc::refresh_time_ns(r.frames.back().refresh);
+    EXPECT_EQ(r.frames.back().screen.kind, vpc::ScreenKind::text80x50);
+    EXPECT_LT(text_ns - r.speaker[1].time_ns, 30'000'000);
+}
