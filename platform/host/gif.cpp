@@ -178,12 +178,14 @@ public:
         dirty_ = dirty_ || changed;
         const uint64_t slot = (refresh - first_refresh_) / 2;
         if (have_pending_ && slot < next_slot_) {
+            if (changed) {
+                latest_ = screen;  // kept in case the run ends before the next sample
+            }
             return;
         }
         next_slot_ = slot + 1;
         if (have_pending_) {
-            const bool same = !dirty_ || (screen.width == pending_.width && screen.pixels == pending_.pixels &&
-                                          screen.palette == pending_.palette);
+            const bool same = !dirty_ || same_picture(screen, pending_);
             if (same && delay_before(slot) - delay_before(pending_slot_) < max_delay_cs) {
                 dirty_ = false;
                 return;
@@ -200,6 +202,17 @@ public:
         if (!file_) {
             return;
         }
+        if (have_pending_ && dirty_ && !same_picture(latest_, pending_)) {
+            // The picture changed after the last sample: the last slot shows
+            // the final picture, as the next sample would have.
+            const uint64_t last_slot = next_slot_ - 1;
+            if (pending_slot_ < last_slot) {
+                write_frame(last_slot);
+            }
+            pending_ = std::move(latest_);
+            pending_slot_ = last_slot;
+            dirty_ = false;
+        }
         if (have_pending_) {
             const uint64_t end = started_ && last_refresh >= first_refresh_
                                      ? (last_refresh - first_refresh_) / 2 + 1
@@ -214,6 +227,10 @@ public:
     }
 
 private:
+    static bool same_picture(const Screen& a, const Screen& b) {
+        return a.width == b.width && a.pixels == b.pixels && a.palette == b.palette;
+    }
+
     // Writes the pending frame, shown from its slot up to end_slot.
     void write_frame(uint64_t end_slot) {
         if (!file_ || failed_) {
@@ -341,6 +358,7 @@ private:
     bool dirty_ = false;
     bool have_pending_ = false;
     Screen pending_;
+    Screen latest_;                // the last change between two samples
     uint64_t pending_slot_ = 0;
     uint64_t frames_written_ = 0;
     std::vector<uint8_t> canvas_;  // the canvas as the last written frame left it

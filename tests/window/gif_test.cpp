@@ -88,9 +88,10 @@ TEST_F(GifTest, EveryRefreshChangingGivesThirtyFiveFramesASecondWithTheSevenDela
     for (size_t k = 0; k < gif.frames.size(); ++k) {
         EXPECT_EQ(gif.frames[k].delay_cs, k % 7 == 6 ? 2 : 3) << "frame " << k;
         total += gif.frames[k].delay_cs;
-        // Every second refresh is taken: refreshes 1, 3, 5, ...
-        const Screen expected = graphics(static_cast<uint8_t>(1 + 2 * k));
-        EXPECT_EQ(gif_reader::at(gif, k, 639, 399), rgb(expected, static_cast<uint8_t>(1 + 2 * k)));
+        // Every second refresh is taken: refreshes 1, 3, 5, ... and the last
+        // slot shows the final picture, refresh 140.
+        const auto r = static_cast<uint8_t>(k == 69 ? 140 : 1 + 2 * k);
+        EXPECT_EQ(gif_reader::at(gif, k, 639, 399), rgb(graphics(r), r));
     }
     EXPECT_EQ(total, 200);
 }
@@ -125,6 +126,17 @@ TEST_F(GifTest, AChangeWithinTwoRefreshesThatComesBackIsNotAFrame) {
     ASSERT_EQ(gif.error, "");
     ASSERT_EQ(gif.frames.size(), 1u);
     EXPECT_EQ(gif.frames[0].delay_cs, 9);
+}
+
+TEST_F(GifTest, APictureThatComesJustBeforeTheEndIsTheLastFrame) {
+    show(0, 40, graphics(1));
+    show(41, 41, graphics(2));  // between two samples, and the run ends
+    const auto gif = finish(41);
+    ASSERT_EQ(gif.error, "");
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.frames[0].delay_cs, 58);  // slots 0..19
+    EXPECT_EQ(gif.frames[1].delay_cs, 2);   // slot 20, the seventh of its group
+    EXPECT_EQ(gif_reader::at(gif, 1, 0, 0), rgb(graphics(2), 2));
 }
 
 TEST_F(GifTest, EachFrameHasItsOwnPaletteSoAFadeShows) {
