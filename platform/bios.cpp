@@ -3,7 +3,7 @@
 //          number the VGA lacks leaves the display unchanged
 //   AH=01h cursor shape CH/CL (CH bit 5 hides the cursor)
 //   AH=02h set cursor position DH, DL; AH=03h read it (and the shape)
-//   AH=06h/07h scroll the window CH,CL..DH,DL up/down by AL lines, fill BH
+//   AH=06h scroll rows CH..DH (whole width) up by AL lines (0: clear), fill BH
 //   AH=0Eh teletype AL (colour BL in mode 13h)
 //   AH=0Fh current mode: AL mode, AH columns, BH page
 //   AX=1112h load the ROM 8 x 8 font (text: 50 rows after 400 scan lines)

@@ -312,6 +312,14 @@ void Console::write(const char* data, size_t n) {
     flush_mirror();
 }
 
+void Console::finish_mirror() {
+    if (pending_cr_) {
+        pending_cr_ = false;
+        mirror_pending_ += '\r';
+    }
+    flush_mirror();
+}
+
 void Console::flush_mirror() {
     if (mirror_pending_.empty()) {
         return;

@@ -22,6 +22,9 @@ public:
     void write(const std::string& s) { write(s.data(), s.size()); }
     void clear_screen();  // clrscr and ESC[2J: clear and home
     void flush_mirror();
+    // At the end of the run: a CR still held back (waiting to see whether an
+    // LF follows) goes out too.
+    void finish_mirror();
 
     // BIOS teletype (int 10h AH=0Eh and the console's output).
     void teletype(uint8_t ch, uint8_t attribute);

@@ -359,7 +359,7 @@ void Machine::shut_down() {
     if (host_) {
         host_->speaker(0);
     }
-    console.flush_mirror();
+    console.finish_mirror();
     for (auto& sink : sinks_) {
         sink->finish(refresh_count_);
     }
