@@ -183,9 +183,15 @@ public:
     void poll_events() override;
     void present(uint64_t refresh, const Screen& screen, bool changed) override;
     void speaker(uint16_t hz) override {
-        if (wave_) {
-            wave_->set_tone(hz);
+        if (!wave_) {
+            return;
         }
+        wave_->set_tone(hz);
+        if (hz != 0 && audio_paused_) {
+            SDL_PauseAudioDevice(audio_, 0);
+            audio_paused_ = false;
+        }
+        silent_since_ns_ = hz == 0 ? wall_now_ns() : INT64_MAX;
     }
     void finish() override { close(); }
 
@@ -217,6 +223,8 @@ private:
     int64_t last_draw_ns_ = INT64_MIN / 2;
     int64_t period_ns_ = 0;                  // the display's frame time, 0: unknown
     SDL_AudioDeviceID audio_ = 0;
+    bool audio_paused_ = true;               // while silent the device rests
+    int64_t silent_since_ns_ = INT64_MAX;
     std::unique_ptr<SquareWave> wave_;
 };
 
@@ -328,7 +336,6 @@ void WindowHost::open_audio() {
             wave_.reset();
         } else {
             audio_ = device;
-            SDL_PauseAudioDevice(audio_, 0);
             return;
         }
     }
@@ -402,6 +409,11 @@ void WindowHost::poll_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         handle(event);
+    }
+    // Once the tone has faded out the device can rest until the next one.
+    if (!audio_paused_ && wall_now_ns() > silent_since_ns_ + 100 * ns_per_ms) {
+        SDL_PauseAudioDevice(audio_, 1);
+        audio_paused_ = true;
     }
 }
 
