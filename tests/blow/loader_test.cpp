@@ -2,7 +2,9 @@
 // the pacing of each scene, and whole headless runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -253,38 +255,44 @@ TEST_F(LoaderMachine, StarInitErasesTheOldPixelAndPlacesAfresh) {
 // ---- burst particles ----------------------------------------------------------
 
 TEST_F(LoaderMachine, ABurstParticleLeavingTheFrameIsDrawnAtItsOriginInTheSameCall) {
-    struct Leave {
+    struct Move {
         int16_t x, y, dx, dy;
+        bool leaves;
     };
-    for (const Leave l : {Leave{318, 40, 2, 1}, Leave{30, 2, 1, -3}, Leave{1, 60, -2, 0}, Leave{50, 195, 0, 5}}) {
+    const Move moves[] = {
+        {318, 40, 2, 1, true},   {30, 2, 1, -3, true},  {1, 60, -2, 0, true},   {50, 195, 0, 5, true},
+        {317, 40, 2, 1, false},  {30, 3, 1, -3, false}, {2, 60, -2, 0, false},  {50, 194, 0, 5, false},
+    };
+    for (const Move& m : moves) {
         loader::objectP q{};
         q.init(100, 50);
-        q.x = l.x;
-        q.y = l.y;
-        q.dx = l.dx;
-        q.dy = l.dy;
-        screen()[320 * l.y + l.x] = 33;
+        q.x = m.x;
+        q.y = m.y;
+        q.dx = m.dx;
+        q.dy = m.dy;
+        screen()[320 * m.y + m.x] = 33;
         dos::srand(8);
         q.update();
-        EXPECT_EQ(screen()[320 * l.y + l.x], 0);
-        EXPECT_EQ(q.x, 100);
-        EXPECT_EQ(q.y, 50);
-        EXPECT_EQ(screen()[320 * 50 + 100], 60);  // abs(100 - 160)
-        dos::srand(8);
-        EXPECT_EQ(q.dx, dos::random(35) - 17);
-        EXPECT_EQ(q.dy, dos::random(35) - 17);
-        screen()[320 * 50 + 100] = 0;
+        EXPECT_EQ(screen()[320 * m.y + m.x], 0);
+        const int16_t x = m.leaves ? 100 : static_cast<int16_t>(m.x + m.dx);
+        const int16_t y = m.leaves ? 50 : static_cast<int16_t>(m.y + m.dy);
+        EXPECT_EQ(q.x, x) << m.x << "," << m.y;
+        EXPECT_EQ(q.y, y) << m.x << "," << m.y;
+        EXPECT_EQ(screen()[320 * y + x], std::abs(x - 160));
+        if (m.leaves) {
+            dos::srand(8);
+            EXPECT_EQ(q.dx, dos::random(35) - 17);
+            EXPECT_EQ(q.dy, dos::random(35) - 17);
+        } else {
+            EXPECT_EQ(q.dx, m.dx);
+            EXPECT_EQ(q.dy, m.dy);
+        }
+        screen()[320 * y + x] = 0;
     }
-    loader::objectP inside{};
-    inside.init(160, 100);
-    inside.dx = 5;
-    inside.dy = -3;
-    inside.update();
-    EXPECT_EQ(inside.x, 165);
-    EXPECT_EQ(inside.y, 97);
-    EXPECT_EQ(screen()[320 * 97 + 165], 5);
-    EXPECT_EQ(inside.color, 32);
-    EXPECT_EQ(inside.hide, 0);
+    loader::objectP centre{};
+    centre.init(160, 100);
+    EXPECT_EQ(centre.color, 32);
+    EXPECT_EQ(centre.hide, 0);
 }
 
 TEST_F(LoaderMachine, NoBurstParticleGetsTheVelocityZeroZero) {
@@ -311,6 +319,19 @@ TEST_F(LoaderMachine, NoBurstParticleGetsTheVelocityZeroZero) {
 }
 
 // ---- scene steps ------------------------------------------------------------------
+
+TEST_F(LoaderMachine, WaitforReturnsAtTheEndOfARetrace) {
+    auto& m = session.machine();
+    const int64_t retrace = vpc::retrace_length_ns();
+    // Called during the retrace of refresh 10: that retrace's end.
+    m.advance_to(vpc::refresh_time_ns(10) + retrace / 2);
+    loader::waitfor();
+    EXPECT_EQ(m.now_ns(), vpc::refresh_time_ns(10) + retrace);
+    // Called outside one: the end of the next.
+    m.advance_to(vpc::refresh_time_ns(20) + retrace + 1000);
+    loader::waitfor();
+    EXPECT_EQ(m.now_ns(), vpc::refresh_time_ns(21) + retrace);
+}
 
 TEST_F(LoaderMachine, ScenesWaitForTwoOneOneAndNoRetracesAStep) {
     auto& m = session.machine();
@@ -361,6 +382,47 @@ TEST_F(LoaderMachine, StarsMoveTwentyFourTimesAStepInSceneTwoAndSixteenInSceneTh
     for (int s = 0; s < loader::star_count; ++s) EXPECT_EQ(loader::NStarField[s].count, 40) << s;
 }
 
+TEST_F(LoaderMachine, SceneTwoUpdatesEachStarRightAfterTheDotOfItsIndex) {
+    // Star s, due to move once at its first update of the step, lands on the
+    // pixel of dot (0, c). Dot (0, c) is written before star s's first update
+    // when c <= s, after it otherwise; the later write shows.
+    loader::makelayout(2);
+    for (int r = 0; r < 8; ++r)
+        for (int x = 0; x < 4000; ++x) loader::disp[r][x] = static_cast<uint8_t>(200 + r);
+    struct Case {
+        int16_t star, column;
+    };
+    for (const Case k : {Case{0, 0}, Case{0, 1}, Case{5, 3}, Case{3, 5}, Case{62, 62}}) {
+        std::memset(loader::NStarField, 0, sizeof loader::NStarField);
+        for (int s = 0; s < loader::star_count; ++s) loader::NStarField[s] = {10, 10, 1000, 0, 0};
+        const uint16_t at = loader::precalc[0][k.column];
+        // Period 24 and count 23: it moves at its first update, and not again
+        // in this step's 24.
+        loader::NStarField[k.star] = {static_cast<int16_t>(at % 320 + 1), static_cast<int16_t>(at / 320), 24, 0, 23};
+        loader::blarg = 0;
+        loader::scene2step();
+        EXPECT_EQ(screen()[at], k.column <= k.star ? 253 : 200) << k.star << " on dot " << k.column;
+    }
+}
+
+TEST_F(LoaderMachine, SceneFourDrawsTheScrollerOverTheBurst) {
+    loader::rendertext(loader::text4);
+    loader::makelayout(4);
+    std::vector<loader::objectP> burst(loader::burst_count);
+    dos::srand(3);
+    for (auto& q : burst) q.init(160, 100);
+    int under = 0;
+    for (int step = 0; step < 400; ++step) {
+        const int16_t shown = loader::blarg;
+        loader::scene4step(burst.data());
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 320; ++c) ASSERT_EQ(screen()[loader::precalc[r][c]], loader::disp[r][shown + c]);
+        for (const auto& q : burst)
+            for (int r = 0; r < 8; ++r) under += loader::precalc[r][q.x] == 320 * q.y + q.x;
+    }
+    EXPECT_GT(under, 100);  // particles did pass under the dots
+}
+
 TEST_F(LoaderMachine, TheKeyTestLeavesTheKeyInTheBuffer) {
     auto& m = session.machine();
     EXPECT_FALSE(loader::keywaiting());
@@ -388,6 +450,34 @@ int scroller_pixels(const vpc::Screen& s, int first, int last) {
     return n;
 }
 
+// The palette each scene plays in: what its set-up writes, the DAC keeping
+// the low 6 bits; entries it does not write are black after the fade-out,
+// except in scene 1, where they hold the mode's defaults and the logo colours.
+Palette scene_palette(int scene) {
+    Palette pal{};
+    auto set = [&](int i, int r, int g, int b) {
+        pal[3 * i] = static_cast<uint8_t>(r & 63);
+        pal[3 * i + 1] = static_cast<uint8_t>(g & 63);
+        pal[3 * i + 2] = static_cast<uint8_t>(b & 63);
+    };
+    if (scene == 1) {
+        Session session;
+        nusk::modeonly::initgr256();
+        blow::setupblow();
+        pal = session.machine().vga.dac();
+    }
+    if (scene == 2 || scene == 3) {
+        for (int i = 1; i <= 64; ++i) set(i, i, i, i);
+    }
+    if (scene <= 3) {
+        for (int k = 0; k <= 8; ++k) set(200 + k, 10 * k, 45 - 5 * k, 10);
+    } else {
+        for (int i = 1; i <= 160; ++i) set(i, 10 + i / 5, 0, 0);
+        for (int i = 161; i <= 254; ++i) set(i, 10, 10, i - 151);
+    }
+    return pal;
+}
+
 TEST(LoaderProgram, PlaysFourScenesAndPrintsTheCredits) {
     const auto r = vpc::testing::run(loader::main, {{"--keys", "2.5,4,5.5,7.5", "--seed", "4"}});
     ASSERT_EQ(r.exit_code, 0) << r.error;
@@ -402,9 +492,20 @@ TEST(LoaderProgram, PlaysFourScenesAndPrintsTheCredits) {
     // Each scene's frames, told apart by their palettes; the scroller shows
     // in its own rows only.
     const std::array<int, 3> scroller_green = {0, 45, 10};
+    const Palette palettes[5] = {{}, scene_palette(1), scene_palette(2), scene_palette(3), scene_palette(4)};
     std::array<int, 5> frames{}, inside{}, outside{};
+    // Scene 1 waits for a retrace after the scroller and another after the
+    // particles: no refresh shows both moved.
+    const std::vector<uint8_t>* previous = nullptr;
+    int scroller_moves = 0, particle_moves = 0;
+    auto changed = [&](const vpc::Screen& s, int first, int last) {
+        for (int at = 320 * first; at < 320 * (last + 1); ++at)
+            if (s.pixels[at] != (*previous)[at]) return true;
+        return false;
+    };
     auto count = [&](int scene, const vpc::Screen& s, int first, int last) {
         ++frames[scene];
+        EXPECT_EQ(s.palette, palettes[scene]) << "scene " << scene;
         inside[scene] += scroller_pixels(s, first, last);
         outside[scene] += scroller_pixels(s, 0, first - 1) + scroller_pixels(s, last + 1, 199);
     };
@@ -417,6 +518,14 @@ TEST(LoaderProgram, PlaysFourScenesAndPrintsTheCredits) {
             EXPECT_EQ(entry(pal, 207), (std::array<int, 3>{6, 10, 10}));
             EXPECT_EQ(entry(pal, 208), (std::array<int, 3>{16, 5, 10}));
             count(1, f.screen, 141, 173);
+            if (previous != nullptr) {
+                const bool scroller = changed(f.screen, 141, 173);
+                const bool particles = changed(f.screen, 0, 119);
+                EXPECT_FALSE(scroller && particles) << "refresh " << f.refresh;
+                scroller_moves += scroller;
+                particle_moves += particles;
+            }
+            previous = &f.screen.pixels;
         } else if (entry(pal, 200) == scroller_green && grey_scene(f)) {
             EXPECT_EQ(entry(pal, 64), (std::array<int, 3>{0, 0, 0}));
             if (before_key2) {
@@ -432,6 +541,8 @@ TEST(LoaderProgram, PlaysFourScenesAndPrintsTheCredits) {
             count(4, f.screen, 42, 175);
         }
     }
+    EXPECT_GT(scroller_moves, 20);  // the text enters after 34 blank steps
+    EXPECT_GT(particle_moves, 50);
     for (int scene = 1; scene <= 4; ++scene) {
         EXPECT_GT(frames[scene], 40) << scene;
         EXPECT_GT(inside[scene], 0) << scene;
@@ -459,6 +570,26 @@ TEST(LoaderProgram, AKeyWaitingWhenSceneOneBeginsEndsItBeforeItsFirstStep) {
         ++shown;
     }
     EXPECT_GT(shown, 30);  // through the fade-out
+}
+
+TEST(LoaderProgram, KeysWaitingAtTheLaterScenesLeaveThemBlack) {
+    const auto r = vpc::testing::run(loader::main, {{"--keys", "2,2.02,2.04,2.06"}});
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    bool cleared = false;
+    int black = 0;
+    for (const auto& f : r.frames) {
+        if (f.screen.kind != vpc::ScreenKind::graphics13) continue;
+        const bool empty =
+            std::all_of(f.screen.pixels.begin(), f.screen.pixels.end(), [](uint8_t v) { return v == 0; });
+        cleared = cleared || (empty && vpc::refresh_time_ns(f.refresh) > 2'000'000'000);
+        if (cleared) {
+            EXPECT_TRUE(empty) << "refresh " << f.refresh;
+            ++black;
+        }
+    }
+    EXPECT_GT(black, 2 * 40);  // the fades that end scenes 2 and 3
+    EXPECT_EQ(r.keys_waiting, 1);
+    EXPECT_EQ(r.console, "Quellvarance\nCoding: Ashen Wicket\n");
 }
 
 TEST(LoaderProgram, TwoQuickKeysInSceneOneSkipSceneTwo) {

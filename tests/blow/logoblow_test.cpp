@@ -21,12 +21,55 @@ using vpc::testing::Session;
 
 constexpr std::array<uint8_t, 12> logo_shades = {177, 178, 179, 182, 183, 184, 185, 187, 188, 189, 190, 191};
 
-// The 76 entries of setupblow, in the order they are written.
-constexpr std::array<uint8_t, 76> fixed_entries = {
-    25,  28,  30,  43,  44,  45,  46,  47,  115, 116, 117, 118, 120, 121, 122, 123, 124, 125, 126,
-    127, 136, 137, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 150, 151, 152, 153,
-    154, 155, 156, 157, 158, 159, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175, 225, 226, 227,
-    233, 235, 243, 245, 248, 250, 254, 177, 178, 179, 182, 183, 184, 185, 187, 188, 189, 190, 191};
+// setupblow's palette as its table gives it: each row lists its indices and,
+// per component, one value for all of them or one value for each.
+struct PaletteRow {
+    std::vector<int> indices, red, green, blue;  // green or blue empty: same as green
+};
+std::vector<int> span(int first, int last) {
+    std::vector<int> v;
+    for (int i = first; i <= last; ++i) v.push_back(i);
+    return v;
+}
+const std::vector<PaletteRow>& palette_rows() {
+    static const std::vector<PaletteRow> rows = {
+        {{25, 28, 30}, {28, 18, 11}, {28, 18, 11}, {28, 18, 11}},
+        {span(43, 47), {28, 25, 22, 19, 16}, {0}, {0}},
+        {span(115, 118), {31, 23, 16, 8}, {63}, {62, 63, 63, 63}},
+        {span(120, 127), {0}, {57, 51, 45, 39, 33, 28, 22, 16}, {}},
+        {span(136, 143), {63}, {54, 46, 39, 31, 23, 16, 8, 0}, {}},
+        {span(144, 159), {63, 59, 56, 44, 50, 47, 44, 41, 41, 38, 34, 31, 28, 25, 22, 19}, {0}, {0}},
+        {{166}, {45}, {8}, {63}},
+        {span(167, 175), {42, 38, 32, 29, 24, 20, 17, 13, 10}, {0}, {63, 57, 51, 45, 39, 33, 28, 22, 16}},
+        {{225, 226, 227}, {0}, {25, 24, 0}, {25, 24, 7}},
+        {{233, 235}, {7, 23}, {7, 23}, {7, 23}},
+        {{243, 245, 248, 250, 254}, {18, 8, 0, 0, 0}, {48, 44, 35, 31, 27}, {}},
+        {{177, 178, 179}, {63}, {46, 39, 31}, {63}},
+        {{182, 183}, {63}, {8, 0}, {63}},
+        {{184, 185}, {56, 50}, {0}, {57, 51}},
+        {{187, 188, 189, 190, 191}, {39, 33, 27, 22, 16}, {0}, {39, 33, 28, 22, 16}},
+    };
+    return rows;
+}
+
+// The 76 entries in the order they are written, with their colours.
+std::vector<std::array<int, 4>> fixed_palette() {
+    std::vector<std::array<int, 4>> out;
+    for (const PaletteRow& row : palette_rows()) {
+        auto pick = [](const std::vector<int>& v, size_t i) { return v.size() == 1 ? v[0] : v[i]; };
+        for (size_t i = 0; i < row.indices.size(); ++i) {
+            const int g = pick(row.green, i);
+            out.push_back({row.indices[i], pick(row.red, i), g, row.blue.empty() ? g : pick(row.blue, i)});
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> fixed_indices() {
+    std::vector<uint8_t> out;
+    for (const auto& e : fixed_palette()) out.push_back(static_cast<uint8_t>(e[0]));
+    return out;
+}
 
 int logo_pixels() {
     return static_cast<int>(std::count_if(blow::qorblow, blow::qorblow + blow::logo_bytes,
@@ -94,7 +137,8 @@ TEST(LogoPicture, TwelveShadesWithinItsBoundsAndFitsTheTable) {
 TEST(BackgroundPicture, UsesExactlyTheSixtyFourEntriesTheLogoLeaves) {
     std::set<uint8_t> used(logoblow::backgrd, logoblow::backgrd + 63800);
     used.erase(0);
-    std::set<uint8_t> expected(fixed_entries.begin(), fixed_entries.end());
+    const auto fixed = fixed_indices();
+    std::set<uint8_t> expected(fixed.begin(), fixed.end());
     for (uint8_t shade : logo_shades) expected.erase(shade);
     EXPECT_EQ(used, expected);
     EXPECT_TRUE(std::all_of(logoblow::backgrd + 63800, logoblow::backgrd + 64000, [](uint8_t v) { return v == 0; }));
@@ -125,6 +169,17 @@ TEST(BackgroundPicture, LinesEmblemAndEmptySpacesWhereTheLayoutPutsThem) {
         }
     }
     EXPECT_GT(emblem, 1000);
+    // The floor line runs through the reds 154..159 and violets 167..175, the
+    // band through 136..143.
+    for (int x = 6; x <= 312; ++x) {
+        if (x >= 143 && x <= 173) continue;
+        const int v = at(x, 173);
+        EXPECT_TRUE((v >= 154 && v <= 159) || (v >= 167 && v <= 175)) << x << ": " << v;
+    }
+    for (int x = 1; x <= 317; ++x) {
+        if (x > 60 && x < 251) continue;
+        EXPECT_TRUE(at(x, 24) >= 136 && at(x, 24) <= 143) << x;
+    }
 }
 
 TEST(BackgroundPicture, OuterFrameIsAVerticalRampOfFiveOrSixRowsAStep) {
@@ -177,17 +232,13 @@ TEST(Setupblow, WritesTheSeventySixEntriesInOrder) {
     session.machine().trace_ports = true;
     blow::setupblow();
     const auto writes = dac_accesses(session.machine().port_writes);
+    const auto expected = fixed_palette();
+    ASSERT_EQ(expected.size(), 76u);
     ASSERT_EQ(writes.size(), 76u);
-    for (size_t i = 0; i < 76; ++i) EXPECT_EQ(writes[i].index, fixed_entries[i]) << i;
-    const auto& dac = session.machine().vga.dac();
-    auto entry = [&](int i) { return std::array<int, 3>{dac[3 * i], dac[3 * i + 1], dac[3 * i + 2]}; };
-    EXPECT_EQ(entry(147), (std::array<int, 3>{44, 0, 0}));
-    EXPECT_EQ(entry(148), (std::array<int, 3>{50, 0, 0}));
-    EXPECT_EQ(entry(166), (std::array<int, 3>{45, 8, 63}));
-    EXPECT_EQ(entry(227), (std::array<int, 3>{0, 0, 7}));
-    EXPECT_EQ(entry(115), (std::array<int, 3>{31, 63, 62}));
-    EXPECT_EQ(entry(177), (std::array<int, 3>{63, 46, 63}));
-    EXPECT_EQ(entry(189), (std::array<int, 3>{27, 0, 28}));
+    for (size_t i = 0; i < 76; ++i) {
+        EXPECT_EQ((std::array<int, 4>{writes[i].index, writes[i].red, writes[i].green, writes[i].blue}), expected[i])
+            << "write " << i;
+    }
 }
 
 TEST(Fades, FadeinRaisesWithUpToThreeWritesPerEntryAndNeverLowers) {
@@ -268,6 +319,10 @@ TEST(Fades, LogoblowFadeinFillsTheRowTableAndDeinitReturnsToText) {
     std::memset(logoblow::precalc, 0, sizeof logoblow::precalc);
     logoblow::fadein();
     for (int y = 0; y < 200; ++y) EXPECT_EQ(logoblow::precalc[y], 320 * y);
+    // plot reaches every row, those past offset 32,767 included.
+    logoblow::p = screen();
+    for (int16_t y = 0; y < 200; ++y) logoblow::plot(static_cast<int16_t>(y % 2 ? 319 : 0), y, 0x100 + y);
+    for (int y = 0; y < 200; ++y) EXPECT_EQ(screen()[320 * y + (y % 2 ? 319 : 0)], y) << y;
     blow::deinit();
     EXPECT_EQ(session.machine().current_screen().kind, vpc::ScreenKind::text80x25);
 }
@@ -327,6 +382,23 @@ TEST_F(LogoblowMachine, ARollingParticleSlowsByOneAStepAndVanishesWhenItStops) {
     const logoblow::particle before = q;
     q.update();  // inactive: nothing changes
     EXPECT_EQ(std::memcmp(&before, &q, sizeof q), 0);
+}
+
+TEST_F(LogoblowMachine, AParticleErasesWhatAnEarlierOneDrewOnItsPixel) {
+    // Particle 1 moves onto (100, 60), where particle 3 sits; particle 3's
+    // erase then takes particle 1's new pixel away until its next step.
+    logoblow::total = 4;
+    logoblow::pixels[1] = {61, 98, 2, -1, 178, factor(50)};
+    logoblow::pixels[3] = {60, 100, 3, -1, 189, factor(50)};
+    screen()[320 * 61 + 98] = 178;
+    screen()[320 * 60 + 100] = 189;
+    blow::blowstep(logoblow::pixels, logoblow::total);
+    EXPECT_EQ(logoblow::pixels[1].x, 100);
+    EXPECT_EQ(logoblow::pixels[1].y, 60);
+    EXPECT_EQ(screen()[320 * 60 + 100], 0);
+    EXPECT_EQ(screen()[320 * 59 + 103], 189);
+    blow::blowstep(logoblow::pixels, logoblow::total);
+    EXPECT_EQ(screen()[320 * 60 + 102], 178);
 }
 
 TEST_F(LogoblowMachine, SetupDrawsInOrderAndHidesTheEvenParticles) {
