@@ -235,6 +235,13 @@ TEST_F(LoaderMachine, AStarPastTheLeftEdgeComesBackOnANewRowAndPeriod) {
     EXPECT_EQ(star.count, 6);  // runs on
     EXPECT_EQ(screen()[320 * 30], 0);
     EXPECT_EQ(screen()[320 * y + 319], (69 - 3 * dx) & 0xFF);
+    // One column earlier it only reaches column 0, on its row and period.
+    loader::objec near_edge{1, 30, 6, 0, 5};
+    near_edge.update();
+    EXPECT_EQ(near_edge.x, 0);
+    EXPECT_EQ(near_edge.y, 30);
+    EXPECT_EQ(near_edge.dx, 6);
+    EXPECT_EQ(screen()[320 * 30], 51);
 }
 
 TEST_F(LoaderMachine, StarInitErasesTheOldPixelAndPlacesAfresh) {
