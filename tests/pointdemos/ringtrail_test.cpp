@@ -2,6 +2,7 @@
 // of a headless run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -17,46 +18,45 @@ using vpc::testing::Result;
 
 namespace {
 
-class Ringtrail : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { run_ = new Result(vpc::testing::run(ringtrail::main)); }
-    static void TearDownTestSuite() {
-        delete run_;
-        run_ = nullptr;
-    }
-    static const Result& run() { return *run_; }
-    static std::vector<const vpc::testing::Frame*> frames() { return graphics(*run_); }
+using Ringtrail = ProgramRun<ringtrail::main>;
 
-private:
-    static Result* run_;
-};
-Result* Ringtrail::run_ = nullptr;
+constexpr double twopi = 6.283185307179586;
 
-// The outer ring (radius 30, 16 points) as the program builds it: it is
-// drawn last, so each pixel it writes keeps its colour, and where its
-// pattern sits in a frame gives that frame's drift.
-struct Ring5 {
+// The cone as the build makes it, ring by ring: heights and positions at
+// extended precision, stored as doubles; each ring's angle accumulated in
+// double.
+struct Cone {
     struct Point {
         double x, y, z;
     };
     std::vector<Point> points;
-    std::vector<double> angles;
+    std::vector<size_t> per_ring;
+    std::vector<double> last_angle;
 
-    Ring5() {
-        const double twopi = 6.283185307179586;
-        const double height = static_cast<double>(30 * static_cast<long double>(std::cos(
-                                                            static_cast<double>(static_cast<long double>(3.141592653589793) / 5))) -
-                                                  31);
-        double theta = 0;
-        while (theta < twopi) {
-            angles.push_back(theta);
-            points.push_back({static_cast<double>(30 * static_cast<long double>(std::cos(theta)) + 20.0001),
-                              height,
-                              static_cast<double>(30 * static_cast<long double>(std::sin(theta)) + 0.0001)});
-            theta = static_cast<double>(theta + static_cast<long double>(twopi) / 15);
+    Cone() {
+        for (int ring = 1; ring <= 5; ring++) {
+            const long double radius = 6 * ring;
+            const double height_angle = static_cast<double>(static_cast<long double>(3.141592653589793) / ring);
+            const double height = static_cast<double>(radius * static_cast<long double>(std::cos(height_angle)) - 31);
+            size_t n = 0;
+            double theta = 0;
+            double last = 0;
+            while (theta < twopi) {
+                points.push_back({static_cast<double>(radius * static_cast<long double>(std::cos(theta)) + 20.0001),
+                                  height,
+                                  static_cast<double>(radius * static_cast<long double>(std::sin(theta)) + 0.0001)});
+                n++;
+                last = theta;
+                theta = static_cast<double>(theta + static_cast<long double>(twopi) / (3 * static_cast<long double>(ring)));
+            }
+            per_ring.push_back(n);
+            last_angle.push_back(last);
         }
     }
 
+    std::vector<Point> ring5() const { return {points.end() - 16, points.end()}; }
+
+    // Linear pixel offset of a point at angle a, before the drift.
     static int32_t offset(const Point& p, double a) {
         const long double c = std::cos(a);
         const long double s = std::sin(a);
@@ -65,18 +65,25 @@ struct Ring5 {
         return (y + 100) * 320 + x + 160;
     }
 
-    // Undrifted offset -> final colour of the ring's pixels at frame angle theta.
-    std::map<int32_t, uint8_t> pattern(double theta) const {
+    // Undrifted offset -> final colour of the points' pixels at frame angle
+    // theta: each point and then its five trail steps, later writes winning.
+    static std::vector<std::pair<int32_t, uint8_t>> writes(const std::vector<Point>& pts, double theta) {
         static const double steps[5] = {0.05, 0.1, 0.15, 0.2, 0.25};
-        std::map<int32_t, uint8_t> out;
-        for (const Point& p : points) {
+        std::vector<std::pair<int32_t, uint8_t>> out;
+        for (const Point& p : pts) {
             int32_t z = offset(p, theta);
-            out[z] = 1;
+            out.push_back({z, 1});
             for (int n = 0; n < 5; n++) {
                 if (theta > steps[n]) z = offset(p, static_cast<double>(theta + static_cast<long double>(steps[n])));
-                out[z] = static_cast<uint8_t>(n + 2);
+                out.push_back({z, static_cast<uint8_t>(n + 2)});
             }
         }
+        return out;
+    }
+
+    static std::map<int32_t, uint8_t> pattern(const std::vector<Point>& pts, double theta) {
+        std::map<int32_t, uint8_t> out;
+        for (const auto& [z, colour] : writes(pts, theta)) out[z] = colour;
         return out;
     }
 };
@@ -100,18 +107,26 @@ std::vector<int32_t> drifts_matching(const vpc::Screen& s, const std::map<int32_
     return out;
 }
 
+TEST(RingtrailCone, HoldsFortySevenPointsOnFiveRings) {
+    const Cone cone;
+    EXPECT_EQ(cone.per_ring, (std::vector<size_t>{3, 7, 9, 12, 16}));
+    EXPECT_EQ(cone.points.size(), 47u);
+    // Rings 2 and 5 end one unit in the last place below 2 pi.
+    EXPECT_EQ(cone.last_angle[1], std::nextafter(twopi, 0.0));
+    EXPECT_EQ(cone.last_angle[4], std::nextafter(twopi, 0.0));
+    // Ring 3 stands at -22 + 2^-48, the double just above -22.
+    EXPECT_EQ(cone.points[3 + 7].y, -22 + std::ldexp(1.0, -48));
+    EXPECT_EQ(cone.points[0].y, -37);
+    EXPECT_EQ(cone.points[3].y, -31);
+    EXPECT_EQ(cone.points[0].x, 26.0001);
+}
+
 TEST_F(Ringtrail, PlaysFiveHundredTwentySixFramesAndEndsInFiftyLineText) {
     const auto f = frames();
     ASSERT_EQ(f.size(), 526u);
-    for (size_t n = 1; n < f.size(); n++) {
-        ASSERT_EQ(f[n]->refresh, f[0]->refresh + n) << "frame " << n;
-    }
-    EXPECT_EQ(run().exit_code, 0);
-    EXPECT_EQ(run().error, "");
-    EXPECT_EQ(run().console, "");
+    expect_consecutive(f);
+    expect_quiet_end_in_fifty_line_text(run());
     EXPECT_TRUE(run().speaker.empty());
-    EXPECT_EQ(run().final_screen.kind, vpc::ScreenKind::text80x50);
-    EXPECT_EQ(run().frames.back().screen.kind, vpc::ScreenKind::text80x50);
 }
 
 TEST_F(Ringtrail, FrameZeroShowsTheFiveRingsFoldedOntoTheirPoints) {
@@ -151,18 +166,16 @@ TEST_F(Ringtrail, TrailUnfoldsOverTheFirstFrames) {
 }
 
 TEST_F(Ringtrail, DriftIsTheExactProductOfThetaAndForty) {
-    const Ring5 ring;
-    // The 16th point lies one unit in the last place below 2 pi.
-    ASSERT_EQ(ring.angles.size(), 16u);
-    EXPECT_EQ(ring.angles.back(), std::nextafter(6.283185307179586, 0.0));
-
+    // The outer ring is drawn last, so each pixel it writes keeps its
+    // colour, and where its pattern sits in a frame gives that frame's drift.
+    const auto ring = Cone().ring5();
     const auto f = frames();
     ASSERT_EQ(f.size(), 526u);
     std::vector<int32_t> drift(f.size());
     int one_less = 0;
     double theta = 0;
     for (size_t n = 0; n < f.size(); n++) {
-        const auto found = drifts_matching(f[n]->screen, ring.pattern(theta), static_cast<int32_t>(n));
+        const auto found = drifts_matching(f[n]->screen, Cone::pattern(ring, theta), static_cast<int32_t>(n));
         ASSERT_EQ(found.size(), 1u) << "frame " << n;
         drift[n] = found[0];
         if (drift[n] == static_cast<int32_t>(2 * n) - 1) one_less++;
@@ -171,9 +184,33 @@ TEST_F(Ringtrail, DriftIsTheExactProductOfThetaAndForty) {
     EXPECT_EQ(drift[0], 0);
     EXPECT_EQ(drift[1], 2);      // the double 0.05 lies above 0.05
     EXPECT_EQ(drift[6], 11);     // the double nearest 0.3 lies below 0.3
-    EXPECT_EQ(drift[7], 13);     // a product rounded to double would give 14
+    // A product rounded to double before the truncation would give one
+    // more in these frames.
+    for (const int n : {6, 7, 9, 12, 46, 189}) EXPECT_EQ(drift[n], 2 * n - 1) << "frame " << n;
     EXPECT_EQ(drift[525], 1050);
     EXPECT_EQ(one_less, 151);
+}
+
+TEST_F(Ringtrail, EveryFrameIsTheConeAtItsAngleAndDrift) {
+    // All 47 points with their trails in every frame; the drift is theta * 40
+    // formed exactly and truncated. No pixel ever falls outside the frame.
+    const Cone cone;
+    std::vector<Pixels> presented;
+    int32_t lowest = 64000, highest = -1;
+    for (double theta = 0; theta < 26.28; theta = static_cast<double>(theta + static_cast<long double>(0.05))) {
+        const int32_t drift = vpc::to_int16(static_cast<long double>(theta) * 40);
+        Pixels frame(64000, 0);
+        for (const auto& [z, colour] : Cone::writes(cone.points, theta)) {
+            lowest = std::min(lowest, z);
+            highest = std::max(highest, z + drift);
+            frame.at(static_cast<size_t>(z + drift)) = colour;
+        }
+        presented.push_back(std::move(frame));
+    }
+    ASSERT_EQ(presented.size(), 526u);
+    EXPECT_GE(lowest, 20000);
+    EXPECT_LT(highest, 45000);
+    expect_frames(run(), presented);
 }
 
 TEST_F(Ringtrail, PaletteHasSixBluesOverGreensAndGreys) {

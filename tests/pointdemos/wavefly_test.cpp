@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
+#include "arith.h"
 #include "frames.h"
 #include "machine.h"
 #include "testing.h"
@@ -16,20 +18,7 @@ using vpc::testing::Result;
 
 namespace {
 
-class Wavefly : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { run_ = new Result(vpc::testing::run(wavefly::main)); }
-    static void TearDownTestSuite() {
-        delete run_;
-        run_ = nullptr;
-    }
-    static const Result& run() { return *run_; }
-    static std::vector<const vpc::testing::Frame*> frames() { return graphics(*run_); }
-
-private:
-    static Result* run_;
-};
-Result* Wavefly::run_ = nullptr;
+using Wavefly = ProgramRun<wavefly::main>;
 
 TEST(WaveflyVector, DotproductAndLengths) {
     wavefly::vector a{1, 2, 3};
@@ -43,10 +32,8 @@ TEST_F(Wavefly, SixtyFramesTheLastEightBlackThenTheBeep) {
     const auto f = frames();
     // 52 frames with points, then the eight black ones shown as one entry.
     ASSERT_EQ(f.size(), 53u);
-    for (size_t n = 1; n < f.size(); n++) {
-        ASSERT_EQ(f[n]->refresh, f[0]->refresh + n) << "frame " << n;
-        EXPECT_EQ(blank(f[n]->screen), n == 52) << "frame " << n;
-    }
+    expect_consecutive(f);
+    for (size_t n = 0; n < f.size(); n++) EXPECT_EQ(blank(f[n]->screen), n == 52) << "frame " << n;
     // Frame n is copied during refresh first + n - 1 and shown from the
     // next one: the beep comes right after the 60th copy.
     ASSERT_EQ(run().speaker.size(), 2u);
@@ -61,10 +48,7 @@ TEST_F(Wavefly, BeepsTwoMillisecondsAtAThousandHertzPrintsNothingReturnsZero) {
     EXPECT_EQ(run().speaker[0].hz, 1000);
     EXPECT_EQ(run().speaker[1].hz, 0);
     EXPECT_EQ(run().speaker[1].time_ns - run().speaker[0].time_ns, 2'000'000);
-    EXPECT_EQ(run().console, "");
-    EXPECT_EQ(run().exit_code, 0);
-    EXPECT_EQ(run().error, "");
-    EXPECT_EQ(run().final_screen.kind, vpc::ScreenKind::text80x50);
+    expect_quiet_end_in_fifty_line_text(run());
 }
 
 TEST_F(Wavefly, FirstFrameShowsTheWholeGrid) {
@@ -112,6 +96,66 @@ TEST_F(Wavefly, ZValuesGiveTheirColours) {
     for (int z = -7; z <= 13; z++) expected.insert(z + 15);
     EXPECT_EQ(colours, expected);
     EXPECT_EQ(colours.count(1), 0u);
+}
+
+// The flight as the program computes it: products and sums at extended
+// precision, the depth stored as a double before the two divisions, 16-bit
+// truncation of the quotients. It counts what the window and frame tests
+// meet on the way.
+struct Flight {
+    struct Point {
+        double x, y, z;
+    };
+    std::vector<Point> grid;
+    std::vector<Pixels> presented;
+    std::vector<int> drawn;  // points written per frame
+    std::set<int32_t> vx_seen, vz_seen;
+
+    Flight() {
+        for (int i = 1; i <= 40; i++) {
+            for (int j = 1; j <= 40; j++) {
+                const double x = 4 * i - 79, y = 4 * j - 79;
+                const long double r = std::sqrt(static_cast<double>(static_cast<long double>(x) * x + static_cast<long double>(y) * y));
+                const double angle = static_cast<double>(r / 8);
+                grid.push_back({x, y, static_cast<double>(vpc::to_int16(-std::cos(angle) / ((r + 5) / 400)))});
+            }
+        }
+        for (double vy = 200; vy > -100; vy -= 5) {
+            Pixels frame(64000, 0);
+            int n = 0;
+            for (const Point& p : grid) {
+                const double dx = p.x - 15, dy = p.y - vy, dz = p.z + 15;
+                const double dist = static_cast<double>(static_cast<long double>(-dy) / 100);
+                if (!(dist > 0)) continue;
+                const int32_t vx = vpc::to_int16(dx / static_cast<long double>(dist));
+                const int32_t vz = vpc::to_int16(dz / static_cast<long double>(dist));
+                vx_seen.insert(vx);
+                if (vx <= -159 || vx >= 160) continue;
+                vz_seen.insert(vz);
+                const int32_t offset = vz * 320 + vx + 32160;
+                if (offset <= 0 || offset >= 64000) continue;
+                frame[static_cast<size_t>(offset)] = static_cast<uint8_t>(vpc::to_int16(p.z) + 15);
+                n++;
+            }
+            presented.push_back(std::move(frame));
+            drawn.push_back(n);
+        }
+    }
+};
+
+TEST_F(Wavefly, EveryFrameIsTheGridSeenFromTheViewer) {
+    const Flight flight;
+    ASSERT_EQ(flight.presented.size(), 60u);
+    // The first frame draws all 1,600 points; the last eight none.
+    EXPECT_EQ(flight.drawn.front(), 1600);
+    for (size_t n = 52; n < 60; n++) EXPECT_EQ(flight.drawn[n], 0) << "frame " << n;
+    EXPECT_GT(flight.drawn[51], 0);
+    // The flight meets both edges of the column window (-158 the last
+    // drawn, -159 and 160 the first dropped) and the frame's end (row 199
+    // drawn, row 200 dropped), so the frames below test them.
+    for (const int32_t vx : {-159, -158, 160}) EXPECT_EQ(flight.vx_seen.count(vx), 1u) << vx;
+    for (const int32_t vz : {99, 100}) EXPECT_EQ(flight.vz_seen.count(vz), 1u) << vz;
+    expect_frames(run(), flight.presented);
 }
 
 TEST_F(Wavefly, WindowAndFrameBounds) {

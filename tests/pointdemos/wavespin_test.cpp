@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "arith.h"
 #include "beta.h"
 #include "frames.h"
 #include "testing.h"
@@ -14,20 +15,7 @@ using vpc::testing::Result;
 
 namespace {
 
-class Wavespin : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { run_ = new Result(vpc::testing::run(wavespin::main)); }
-    static void TearDownTestSuite() {
-        delete run_;
-        run_ = nullptr;
-    }
-    static const Result& run() { return *run_; }
-    static std::vector<const vpc::testing::Frame*> frames() { return graphics(*run_); }
-
-private:
-    static Result* run_;
-};
-Result* Wavespin::run_ = nullptr;
+using Wavespin = ProgramRun<wavespin::main>;
 
 constexpr size_t tilt_frames = 126;
 
@@ -40,14 +28,9 @@ TEST(WavespinPythag, LengthOfThreeComponents) {
 TEST_F(Wavespin, TiltsThenSpinsInTwoHundredFiftyThreeFrames) {
     const auto f = frames();
     ASSERT_EQ(f.size(), 253u);
-    for (size_t n = 1; n < f.size(); n++) {
-        ASSERT_EQ(f[n]->refresh, f[0]->refresh + n) << "frame " << n;
-    }
-    EXPECT_EQ(run().exit_code, 0);
-    EXPECT_EQ(run().error, "");
-    EXPECT_EQ(run().console, "");
+    expect_consecutive(f);
+    expect_quiet_end_in_fifty_line_text(run());
     EXPECT_TRUE(run().speaker.empty());
-    EXPECT_EQ(run().final_screen.kind, vpc::ScreenKind::text80x50);
 }
 
 struct HeightCase {
@@ -98,6 +81,73 @@ TEST_F(Wavespin, FirstSpinFrameOnWholeRadii) {
     // (-75, -75): radius 106, negated, at column 86, row 26.
     EXPECT_EQ(s.pixel(86, 26), 17);
     EXPECT_EQ(s.pixel(85, 25), 0);
+}
+
+// The grid and the two phases as the program computes them: products and
+// sums at extended precision, doubles where a value is stored or handed to
+// sqrt, cos, sin and atan, 16-bit truncation for every integer.
+struct Grid {
+    struct Point {
+        double x, y, z;
+    };
+    std::vector<Point> points;
+
+    static double length(double x, double y) {
+        return std::sqrt(static_cast<double>(static_cast<long double>(x) * x + static_cast<long double>(y) * y));
+    }
+
+    Grid() {
+        for (int i = 1; i <= 40; i++) {
+            for (int j = 1; j <= 40; j++) {
+                const double x = 4 * i - 79, y = 4 * j - 79;
+                const long double r = length(x, y);
+                const double angle = static_cast<double>(r / 8);
+                points.push_back({x, y, static_cast<double>(vpc::to_int16(std::cos(angle) / ((r + 5) / 400)))});
+            }
+        }
+    }
+
+    template <class Place>
+    Pixels frame(Place place) const {
+        Pixels out(64000, 0);
+        for (const Point& p : points) {
+            const auto [x, y] = place(p);
+            const int32_t z = y * 320 + x + 32160;
+            if (z > 0 && z < 64000) out[static_cast<size_t>(z)] = static_cast<uint8_t>(vpc::to_int16(p.z) + 15);
+        }
+        return out;
+    }
+
+    Pixels tilt(double theta) const {
+        return frame([theta](const Point& p) {
+            const long double y = std::cos(theta) * static_cast<long double>(p.y) - std::sin(theta) * static_cast<long double>(p.z);
+            return std::pair<int32_t, int32_t>{vpc::to_int16(p.x), vpc::to_int16(y)};
+        });
+    }
+
+    Pixels spin(double theta) const {
+        return frame([theta](const Point& p) {
+            int16_t radius = vpc::to_int16(length(p.x, p.y));
+            const double polar = std::atan(static_cast<double>(static_cast<long double>(p.y) / p.x + 0.00001));
+            if (p.x < 0) radius = vpc::wrap16(-radius);
+            const double a = static_cast<double>(static_cast<long double>(polar) + theta);
+            return std::pair<int32_t, int32_t>{vpc::to_int16(radius * static_cast<long double>(std::cos(a))),
+                                               vpc::to_int16(radius * static_cast<long double>(std::sin(a)))};
+        });
+    }
+};
+
+double next(double theta) { return static_cast<double>(theta + static_cast<long double>(0.05)); }
+
+TEST_F(Wavespin, EveryFrameIsTheGridTiltedThenSpun) {
+    const Grid grid;
+    std::vector<Pixels> presented;
+    for (double theta = 0; theta < 6.28; theta = next(theta)) presented.push_back(grid.tilt(theta));
+    ASSERT_EQ(presented.size(), tilt_frames);
+    const double spin_end = static_cast<double>(2 * static_cast<long double>(3.141592653589793) + 0.05);
+    for (double theta = 0; theta < spin_end; theta = next(theta)) presented.push_back(grid.spin(theta));
+    ASSERT_EQ(presented.size(), 253u);
+    expect_frames(run(), presented);
 }
 
 TEST_F(Wavespin, PaletteGreensAndGreysOverTheBiosDefault) {

@@ -274,13 +274,16 @@ struct Shown {
 
 class Watch : public vpc::FrameSink {
 public:
-    explicit Watch(std::vector<Shown>* out) : out_(out) {}
+    Watch(std::vector<Shown>* out, std::vector<uint8_t>* first_eleven) : out_(out), eleven_(first_eleven) {}
     void on_refresh(uint64_t refresh, const Screen& screen, bool changed) override {
-        if (changed && screen.kind == ScreenKind::graphics13) out_->push_back({refresh, find_balls(screen)});
+        if (!changed || screen.kind != ScreenKind::graphics13) return;
+        out_->push_back({refresh, find_balls(screen)});
+        if (eleven_->empty() && out_->back().balls.count() == 11) *eleven_ = screen.pixels;
     }
 
 private:
     std::vector<Shown>* out_;
+    std::vector<uint8_t>* eleven_;
 };
 
 struct Cycle {
@@ -292,9 +295,10 @@ struct Cycle {
 
 TEST(Sweep, SpeedsUpEachCycleHalvesAfterFiftyOneAndCyclesTheBallCount) {
     std::vector<Shown> shown;
+    std::vector<uint8_t> first_eleven;
     {
         vpc::testing::Session session({"--keys", "1,31", "--auto-key", "0"});
-        session.machine().add_sink(std::make_unique<Watch>(&shown));
+        session.machine().add_sink(std::make_unique<Watch>(&shown, &first_eleven));
         spritesweep::main();
     }
     // Split the ball frames into cycles: each starts with its rightward pass
@@ -341,6 +345,12 @@ TEST(Sweep, SpeedsUpEachCycleHalvesAfterFiftyOneAndCyclesTheBallCount) {
     EXPECT_EQ(elevens, 1);
     const std::vector<int> fifty_one = {20, 72, 124, 176, 228, 270, 218, 166, 114, 62};
     EXPECT_EQ(cycles[expected_cycles.size() - 2].columns, fifty_one);
+
+    // The first frame with all 11 balls (cycle 10, column 20): drawn in the
+    // order of their row offsets, each later ball covering the earlier ones.
+    auto want = title_frame();
+    for (const int offset : {0, 10, -10, 20, -30, 40, -40, 50, -50, 60, -60}) put_ball(want, 20, 75 + offset);
+    EXPECT_EQ(first_eleven, want);
 }
 
 }  // namespace
