@@ -411,7 +411,7 @@ void WindowHost::poll_events() {
         handle(event);
     }
     // Once the tone has faded out the device can rest until the next one.
-    if (!audio_paused_ && wall_now_ns() > silent_since_ns_ + 100 * ns_per_ms) {
+    if (!audio_paused_ && silent_since_ns_ != INT64_MAX && wall_now_ns() - silent_since_ns_ > 100 * ns_per_ms) {
         SDL_PauseAudioDevice(audio_, 1);
         audio_paused_ = true;
     }
