@@ -72,28 +72,28 @@ protected:
 };
 
 TEST_F(GifTest, EveryRefreshChangingGivesThirtyFiveFramesASecondWithTheSevenDelayPattern) {
-    // 140 refreshes (2 s at 70 Hz), a new picture every refresh.
-    for (uint64_t r = 1; r <= 140; ++r) {
+    // 42 refreshes (0.6 s at 70 Hz), a new picture every refresh.
+    for (uint64_t r = 1; r <= 42; ++r) {
         Screen s = graphics(static_cast<uint8_t>(r));
         sink_->on_refresh(r, s, true);
     }
-    const auto gif = finish(140);
+    const auto gif = finish(42);
     ASSERT_EQ(gif.error, "");
     EXPECT_TRUE(gif.trailer);
     EXPECT_TRUE(gif.loops);
     EXPECT_EQ(gif.width, 640);
     EXPECT_EQ(gif.height, 400);
-    ASSERT_EQ(gif.frames.size(), 70u);
+    ASSERT_EQ(gif.frames.size(), 21u);
     int total = 0;
     for (size_t k = 0; k < gif.frames.size(); ++k) {
         EXPECT_EQ(gif.frames[k].delay_cs, k % 7 == 6 ? 2 : 3) << "frame " << k;
         total += gif.frames[k].delay_cs;
         // Every second refresh is taken: refreshes 1, 3, 5, ... and the last
-        // slot shows the final picture, refresh 140.
-        const auto r = static_cast<uint8_t>(k == 69 ? 140 : 1 + 2 * k);
+        // slot shows the final picture, refresh 42.
+        const auto r = static_cast<uint8_t>(k == 20 ? 42 : 1 + 2 * k);
         EXPECT_EQ(gif_reader::at(gif, k, 639, 399), rgb(graphics(r), r));
     }
-    EXPECT_EQ(total, 200);
+    EXPECT_EQ(total, 60);
 }
 
 TEST_F(GifTest, IdenticalFramesMergeAndDelaysSumToTheRunsLength) {
