@@ -156,6 +156,7 @@ public:
         }
         return exit_code_;
     }
+    void interrupt() { kill(pid_, SIGINT); }
     std::string out() const { return slurp(dir_ / "stdout.txt"); }
     std::string err() const { return slurp(dir_ / "stderr.txt"); }
 
@@ -328,6 +329,21 @@ TEST_F(RealWindow, ShowsThePictureAt43TakesAKeyAndEndsInOrder) {
     int total_cs = 0;
     for (const auto& f : gif.frames) total_cs += f.delay_cs;
     EXPECT_GT(total_cs, 30);  // the run took at least the program's own delays
+}
+
+TEST_F(RealWindow, CtrlCWhileTheWindowWaitsLeavesAValidRecording) {
+    Program program(exe_, {"--scale", "1", "--record", "cut.gif"}, dir_);
+    const std::string id = command_output("timeout 10 xdotool search --sync --name '^vpccheck$' | head -n 1");
+    ASSERT_FALSE(id.empty()) << "no window; stderr: " << program.err();
+    const std::string window = id.substr(0, id.find('\n'));
+    ASSERT_TRUE(grab_bars(window, 320, 240, 0, 320));
+    program.interrupt();
+    const auto code = program.wait(10s);
+    ASSERT_TRUE(code) << "Ctrl-C did not end the run";
+    const auto gif = gif_reader::read_file((dir_ / "cut.gif").string());
+    EXPECT_EQ(gif.error, "");
+    EXPECT_TRUE(gif.trailer);
+    EXPECT_GE(gif.frames.size(), 3u);
 }
 
 TEST(NoDisplay, TheWindowHostSaysWhyAndGivesNothing) {
