@@ -25,6 +25,16 @@ const vpc::testing::Result& flight() {
     return result;
 }
 
+// FNV-1a over the pixels of every mode-13h picture of a run, in order.
+uint64_t pictures_digest(const vpc::testing::Result& r) {
+    uint64_t h = 14695981039346656037u;
+    for (const auto& f : r.frames) {
+        if (f.screen.kind != vpc::ScreenKind::graphics13) continue;
+        for (uint8_t b : f.screen.pixels) h = (h ^ b) * 1099511628211u;
+    }
+    return h;
+}
+
 // The point table and camera as main leaves them (main runs to its end on
 // an in-process machine; auto-key ends its final wait).
 class FlydotsBuilt : public ::testing::Test {
@@ -166,39 +176,39 @@ TEST_F(FlydotsBuilt, FirstFrameHasEveryPointOnScreenAndTheLastFiveAreBlack) {
     }
 }
 
-TEST_F(FlydotsCamera, ColumnWindowAndRowLimits) {
+TEST_F(FlydotsCamera, WhereSinglePointsLand) {
+    // offset -1: not drawn. Points at y = 0 have depth 1 and project to
+    // (x, z) itself; points at y = 99 have depth 0.01 rounded to single.
     const struct {
-        float x, z;
-        bool drawn;
+        const char* what;
+        float x, y, z;
         int32_t offset;
     } cases[] = {
-        {-158, 0, true, 100 * 320 + 2},    {159, 0, true, 100 * 320 + 319},  {-159, 0, false, 0},
-        {160, 0, false, 0},                {0, 100, true, 160},              {0, -99, true, 199 * 320 + 160},
-        {0, 101, false, 0},                {0, -100, false, 0},              {-158, 100, true, 2},
-        {159, -99, true, 63999},
+        {"vx -158: column 2", -158, 0, 0, 100 * 320 + 2},
+        {"vx 159: column 319", 159, 0, 0, 100 * 320 + 319},
+        {"vx -159", -159, 0, 0, -1},
+        {"vx 160", 160, 0, 0, -1},
+        {"vz 100: row 0", 0, 0, 100, 160},
+        {"vz -99: row 199", 0, 0, -99, 199 * 320 + 160},
+        {"vz 101", 0, 0, 101, -1},
+        {"vz -100", 0, 0, -100, -1},
+        {"top left corner", -158, 0, 100, 2},
+        {"last byte", 159, 0, -99, 63999},
+        {"column quotient 65,600 wraps to 64", 656, 99, 0, 100 * 320 + 224},
+        {"row quotient 65,600 wraps to 64", 0, 99, 656, 36 * 320 + 160},
+        {"level with the viewer", 0, 100, 0, -1},
+        {"behind the viewer", 0, 150, 0, -1},
     };
     for (const auto& c : cases) {
         flydots::pointnum = 0;
-        add(c.x, 0, c.z, 7);
+        add(c.x, c.y, c.z, 7);
         const auto lit = frame();
-        if (c.drawn) {
-            EXPECT_EQ(lit, std::vector<int32_t>{c.offset}) << c.x << "," << c.z;
+        if (c.offset >= 0) {
+            EXPECT_EQ(lit, std::vector<int32_t>{c.offset}) << c.what;
         } else {
-            EXPECT_TRUE(lit.empty()) << c.x << "," << c.z;
+            EXPECT_TRUE(lit.empty()) << c.what;
         }
     }
-}
-
-TEST_F(FlydotsCamera, QuotientBeyondSixteenBitsWraps) {
-    // Depth 0.01: x = 656 gives 65,600, which wraps to 64 (column 224).
-    add(656, 99, 0, 9);
-    EXPECT_EQ(frame(), std::vector<int32_t>{100 * 320 + 224});
-}
-
-TEST_F(FlydotsCamera, PointsLevelWithOrBehindTheViewerAreNotDrawn) {
-    add(0, 100, 0, 5);
-    add(0, 150, 0, 5);
-    EXPECT_TRUE(frame().empty());
 }
 
 TEST_F(FlydotsCamera, LaterEntryWinsAPixelAndTheFrameIsClearedAfterwards) {
@@ -319,4 +329,11 @@ TEST(FlydotsProgram, FrameThatCannotBeObtainedStopsInTextMode) {
         EXPECT_EQ(r.console, "Not enough memory for the off-screen frames (64,000 bytes each).\n") << kb;
         EXPECT_TRUE(r.speaker.empty()) << kb;
     }
+}
+
+TEST(FlydotsProgram, EveryPictureExactToThePixel) {
+    // Pinned from a run that matched, pixel for pixel, a separate computation
+    // of the flight from its steps; any change of a rounding point, a summation
+    // order or a window test moves some pixel of some picture.
+    EXPECT_EQ(pictures_digest(flight()), 1906125147141505799u);
 }

@@ -28,6 +28,16 @@ const vpc::testing::Result& script() {
     return result;
 }
 
+// FNV-1a over the pixels of every mode-13h picture of a run, in order.
+uint64_t pictures_digest(const vpc::testing::Result& r) {
+    uint64_t h = 14695981039346656037u;
+    for (const auto& f : r.frames) {
+        if (f.screen.kind != vpc::ScreenKind::graphics13) continue;
+        for (uint8_t b : f.screen.pixels) h = (h ^ b) * 1099511628211u;
+    }
+    return h;
+}
+
 // An empty table on a fresh machine.
 class MorphdotsTable : public ::testing::Test {
 protected:
@@ -138,6 +148,11 @@ TEST_F(MorphdotsTable, LogoPlaneAndSphereTargets) {
     for (int k = 0; k < 1891; k++) {
         ASSERT_NEAR(std::hypot(p[k].tx, p[k].ty, p[k].tz), 18.0, 1e-4) << k;
     }
+    // Both angles step in single precision: the last longitude lies 2.94e-6
+    // above -pi / 2 (seen on its equator point, record 31 * 60 + 15) and the
+    // last colatitude is 1.195e-6 (record 30, on the first longitude, -y).
+    EXPECT_NEAR(p[31 * 60 + 15].tx / 18, 2.94e-6, 0.01e-6);
+    EXPECT_NEAR(p[30].ty / -18, 1.195e-6, 0.001e-6);
 }
 
 TEST_F(MorphdotsTable, FrameLinesAndLettering) {
@@ -330,15 +345,54 @@ TEST_F(MorphdotsTable, ObjectPlacementAndCountdowns) {
 }
 
 TEST_F(MorphdotsTable, RotationsByWholeDegrees) {
-    p[0] = {1, 0, 5, 0, 0, 0, 1};
-    obj[1].makeobjrec(0, 1, 0, 0, 0, 0, 0, 0);
-    obj[1].rotateobjxy(90);
+    // cos(pi / 2) in single precision: about 6.1e-17, not 0.
     const float c = static_cast<float>(std::cos(std::numbers::pi / 2));
-    EXPECT_NE(c, 0.0f);
-    EXPECT_EQ((std::vector<float>{p[0].x, p[0].y, p[0].z}), (std::vector<float>{c, 1, 5}));
-    p[0] = {1, 0, 5, 0, 0, 0, 1};
-    obj[1].rotateobjxy(-90);
-    EXPECT_EQ((std::vector<float>{p[0].x, p[0].y, p[0].z}), (std::vector<float>{c, -1, 5}));
+    ASSERT_NE(c, 0.0f);
+    const struct {
+        bool xy;  // rotateobjxy, else rotateobjyz
+        int16_t degrees;
+        float from[3];
+        float centre[3];
+        float to[3];
+    } cases[] = {
+        {true, 90, {1, 0, 5}, {0, 0, 0}, {c, 1, 5}},  // +x turns toward +y
+        {true, -90, {1, 0, 5}, {0, 0, 0}, {c, -1, 5}},
+        {true, 90, {0, 1, 0}, {0, 0, 0}, {-1, c, 0}},
+        {true, 90, {2, 10, 7}, {1, 10, 0}, {1 + c, 11, 7}},  // about the vertical line through the centre
+        {false, 90, {0, 1, 0}, {0, 0, 0}, {0, c, 1}},        // +y turns toward +z
+        {false, 90, {3, 0, 1}, {0, 0, 0}, {3, -1, c}},
+        {false, -90, {0, 1, 0}, {0, 0, 0}, {0, c, -1}},
+        // A turn of 0 still stores the offset from the centre in single
+        // precision: 1e-9 - 1 is -1 there, so the point lands on 0.
+        {true, 0, {1e-9f, 0, 5}, {1, 0, 0}, {0, 0, 5}},
+        {false, 0, {0, 0, 1e-9f}, {0, 0, 1}, {0, 0, 0}},
+    };
+    for (const auto& t : cases) {
+        p[0] = {t.from[0], t.from[1], t.from[2], 4, 5, 6, 1};
+        obj[1].makeobjrec(0, 1, 0, 0, 0, 0, 0, 0);
+        obj[1].curx = t.centre[0];
+        obj[1].cury = t.centre[1];
+        obj[1].curz = t.centre[2];
+        if (t.xy) {
+            obj[1].rotateobjxy(t.degrees);
+        } else {
+            obj[1].rotateobjyz(t.degrees);
+        }
+        EXPECT_EQ((std::vector<float>{p[0].x, p[0].y, p[0].z}), (std::vector<float>(t.to, t.to + 3)))
+            << (t.xy ? "xy " : "yz ") << t.degrees << " from " << t.from[0] << "," << t.from[1] << "," << t.from[2];
+        EXPECT_EQ((std::vector<float>{p[0].tx, p[0].ty, p[0].tz}), (std::vector<float>{4, 5, 6}));
+    }
+
+    // The sine and cosine are stored in single precision before use: the
+    // turned point differs from one turned with their double values.
+    p[0] = {0, 1, 1, 0, 0, 0, 1};
+    obj[1].makeobjrec(0, 1, 0, 0, 0, 0, 0, 0);
+    obj[1].rotateobjyz(2);
+    const double angle = 2 * std::numbers::pi / 180;
+    const float cs = static_cast<float>(std::cos(angle));
+    const float sn = static_cast<float>(std::sin(angle));
+    EXPECT_EQ(p[0].y, static_cast<float>(static_cast<long double>(cs) - sn));
+    EXPECT_NE(p[0].y, static_cast<float>(static_cast<long double>(std::cos(angle)) - std::sin(angle)));
 
     // Forty turns of 9 degrees about a centre off the origin: a full turn.
     p[0] = {3, 12, 4, 0, 0, 0, 1};
@@ -351,31 +405,71 @@ TEST_F(MorphdotsTable, RotationsByWholeDegrees) {
     EXPECT_NEAR(p[0].y, 12.0f, 1e-5);
     EXPECT_NEAR(p[0].z, 4.0f, 1e-5);
     // An empty range turns nothing.
+    const pointrec turned = p[0];
     obj[1].makeobjrec(1, 1, 0, 0, 0, 0, 0, 0);
     obj[1].rotateobjxy(45);
-    EXPECT_EQ(p[0].x, 3.0f);
+    obj[1].rotateobjyz(45);
+    EXPECT_EQ(std::memcmp(&p[0], &turned, sizeof turned), 0);
 }
 
-TEST_F(MorphdotsCamera, ProjectionsOfTheScriptCamera) {
-    add(0, 0, 0, 7);
-    EXPECT_EQ(frame(), (Lit{{32160, 7}}));
-    pointnum = 0;
-    add(10, 0, 20, 7);
-    EXPECT_EQ(frame(), (Lit{{26089, 7}}));
-    pointnum = 0;
-    add(0, 102, 0, 7);  // behind the viewer
-    add(0, 101, 0, 7);  // level with it, straight ahead: column offset 299
-    EXPECT_TRUE(frame().empty());
+TEST_F(MorphdotsTable, MovesAreRoundedToSingleBeforeTheyAreAdded) {
+    // A step of 1/3 is stored as 0.33333334; added to 0.5 that gives
+    // 0.83333337, not the single nearest 5/6.
+    const float step = static_cast<float>(1.0L / 3);
+    const float moved = static_cast<float>(0.5L + step);
+    ASSERT_NE(moved, static_cast<float>(5.0L / 6));
+
+    p[0] = {0.5f, 0.5f, 0.5f, 1.5f, 1.5f, 1.5f, 1};
+    obj[1].makeobjrec(0, 1, 0, 0, 0, 1, 1, 1);
+    obj[1].translateobj(3);
+    EXPECT_EQ(obj[1].curx, step);
+    EXPECT_EQ((std::vector<float>{p[0].x, p[0].y, p[0].z}), (std::vector<float>{moved, moved, moved}));
+
+    p[0] = {0.5f, 0.5f, 0.5f, 1.5f, 1.5f, 1.5f, 1};
+    obj[1].translatepoints(3);
+    EXPECT_EQ((std::vector<float>{p[0].x, p[0].y, p[0].z}), (std::vector<float>{moved, moved, moved}));
 }
 
-TEST_F(MorphdotsCamera, PointLevelWithTheViewerHasATinyPositiveDepth) {
-    // pv.i and pv.k come out near -1e-8; with the addend of 2e-8 the quotients
-    // are near 100: drawn close to column 260, row 0.
-    add(-2e-8f, 101, -2e-8f, 9);
-    const Lit lit = frame();
-    ASSERT_EQ(lit.size(), 1u);
-    EXPECT_NEAR(lit[0].first % 320, 260, 1);
-    EXPECT_LE(lit[0].first / 320, 1);
+TEST_F(MorphdotsCamera, WhereSinglePointsLand) {
+    // offset -1: not drawn. Points at y = 1 have depth exactly 1 and points at
+    // y = 100 depth 0.01 rounded to single (just under 0.01).
+    const struct {
+        const char* what;
+        float x, y, z;
+        int color;
+        int32_t offset;
+        int shown;
+    } cases[] = {
+        {"origin, depth 1.01", 0, 0, 0, 7, 32160, 7},
+        {"9.90 and 19.80 truncated", 10, 0, 20, 7, 26089, 7},
+        {"the addend lifts -3 exactly to just above it", -6, -99, -6, 200, 102 * 320 + 158, 51},
+        {"depth rounded to single before dividing", -1, 100, 0, 7, 100 * 320 + 60, 7},
+        {"column 2 (x -159 gives -158.99..)", -159, 1, 0, 7, 100 * 320 + 2, 7},
+        {"column 1", -160, 1, 0, 7, -1, 0},
+        {"column 319", 159, 1, 0, 7, 100 * 320 + 319, 7},
+        {"column 320", 160, 1, 0, 7, -1, 0},
+        {"row 0", 0, 1, 100, 7, 160, 7},
+        {"row 199 (z -100 gives -99.99..)", 0, 1, -100, 7, 199 * 320 + 160, 7},
+        {"row -1", 0, 1, 101, 7, -1, 0},
+        {"row 200", 0, 1, -101, 7, -1, 0},
+        {"column quotient 65,600 wraps to 64", 656, 100, 0, 7, 100 * 320 + 224, 7},
+        {"row quotient 65,600 wraps to 64", 0, 100, 656, 7, 36 * 320 + 160, 7},
+        {"behind the viewer", 0, 102, 0, 7, -1, 0},
+        {"level with the viewer, straight ahead: column offset 299", 0, 101, 0, 7, -1, 0},
+        // pv.j is 1e-8 in single, and the addend leaves a depth near 1e-10:
+        // offsets of about -1e-8 give quotients just under 100.
+        {"level with the viewer, just off the line of sight", -2e-8f, 101, -2e-8f, 9, 1 * 320 + 259, 9},
+    };
+    for (const auto& c : cases) {
+        pointnum = 0;
+        add(c.x, c.y, c.z, static_cast<uint8_t>(c.color));
+        const Lit lit = frame();
+        if (c.offset < 0) {
+            EXPECT_TRUE(lit.empty()) << c.what;
+        } else {
+            EXPECT_EQ(lit, (Lit{{c.offset, c.shown}})) << c.what;
+        }
+    }
 }
 
 TEST_F(MorphdotsCamera, FarPassDarkensAndNearPassWins) {
@@ -383,7 +477,15 @@ TEST_F(MorphdotsCamera, FarPassDarkensAndNearPassWins) {
         int color;
         float y;
         int shown;
-    } cases[] = {{40, -10, 25}, {40, -0.5f, 39}, {10, -10, 2}, {40, -0.001f, 39}, {40, 0, 40}, {1, -0.001f, 2}};
+    } cases[] = {
+        {40, -10, 25},
+        {40, -0.5f, 39},
+        {10, -10, 2},
+        {40, -0.001f, 39},
+        {40, -1e-6f, 39},  // 39.9999985: summed in single it would round to 40
+        {40, 0, 40},
+        {1, -0.001f, 2},
+    };
     for (const auto& c : cases) {
         pointnum = 0;
         add(0, c.y, 0, static_cast<uint8_t>(c.color));
@@ -484,4 +586,11 @@ TEST(MorphdotsScript, KeyPressedDuringTheAnimationEndsTheFinalWaitAtOnce) {
     const int64_t text_ns = vpc::refresh_time_ns(r.frames.back().refresh);
     EXPECT_EQ(r.frames.back().screen.kind, vpc::ScreenKind::text80x50);
     EXPECT_LT(text_ns - r.speaker[1].time_ns, 30'000'000);
+}
+
+TEST(MorphdotsScript, EveryPictureExactToThePixel) {
+    // Pinned from a run that matched, pixel for pixel, a separate computation
+    // of the script from its steps; any change of a rounding point, a summation
+    // order or a window test moves some pixel of some picture.
+    EXPECT_EQ(pictures_digest(script()), 4255042378728609437u);
 }
