@@ -32,7 +32,7 @@ void FlydotsFrame(benchmark::State& state) {
 BENCHMARK(FlydotsFrame)->Unit(benchmark::kMicrosecond);
 
 // One morphdots frame: 1,891 points, both passes and the two frame copies,
-// with the sphere facing the viewer.
+// with the small raised plane that the script ends on.
 void MorphdotsFrame(benchmark::State& state) {
     vpc::testing::Session session(unpaced);
     morphdots::main();

@@ -342,6 +342,16 @@ TEST_F(MorphdotsTable, ObjectPlacementAndCountdowns) {
     for (int16_t n = 30; n >= 1; n--) obj[1].translatepoints(n);
     EXPECT_EQ((std::vector<float>{p[2].x, p[2].y, p[2].z}), (std::vector<float>{7, 8, 9}));
     EXPECT_EQ(obj[1].curz, 20.0f);  // a morph leaves the centre alone
+
+    // Ranges with end <= start: the centre still moves, no point does.
+    const std::vector<pointrec> kept(p, p + 4);
+    for (int16_t start : {3, 4}) {
+        obj[2].makeobjrec(start, 3, 1, 2, 3, 4, 6, 8);
+        obj[2].translateobj(2);
+        obj[2].translatepoints(1);
+        EXPECT_EQ((std::vector<float>{obj[2].curx, obj[2].cury, obj[2].curz}), (std::vector<float>{2.5f, 4, 5.5f}));
+        EXPECT_EQ(std::memcmp(p, kept.data(), 4 * sizeof(pointrec)), 0) << start;
+    }
 }
 
 TEST_F(MorphdotsTable, RotationsByWholeDegrees) {
