@@ -57,7 +57,7 @@ if [[ -n "$gnu_time" ]] && command -v Xvfb >/dev/null; then
         "$(awk -v a="$c8" -v b="$c2" -v x="$e8" -v y="$e2" 'BEGIN { printf "%.1f %%", 100 * (a - b) / (x - y) }')" \
         "of one core, software rendering"
     row "window: peak memory (RSS)" "$(awk -v m="$m8b" 'BEGIN { printf "%.1f MiB", m / 1024 }')" \
-        "(goal < 30 MiB; includes the GL driver)"
+        "(goal < 30 MiB)"
 else
     row "window rows" "n/a" "(needs Xvfb and GNU time)"
 fi

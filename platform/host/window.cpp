@@ -11,6 +11,11 @@
 // Presenting waits for the vertical blank where the driver offers it; no more
 // than one picture goes out per display frame, so the program never waits
 // on the display longer than that. Sleeps are real sleeps, woken by events.
+//
+// Without a graphics device (no /dev/dri, as under a virtual X server) a GL
+// renderer would rasterise in software at many times the cost, so the host
+// scales the picture itself into the window's surface: the same sharp
+// scaling, computed as one pass of precomputed taps per column and row.
 #include "window.h"
 
 #include <SDL.h>
@@ -202,6 +207,7 @@ private:
     void key_down(const SDL_KeyboardEvent& key);
     void upload(const Screen& screen);
     void draw();
+    void draw_software();
     void toggle_fullscreen();
     void save_screenshot();
     int64_t display_period_ns();
@@ -209,6 +215,17 @@ private:
     Machine& machine_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     bool video_ = false;
+    bool software_ = false;                  // our own scaler into the window surface
+    // The software scaler: the screen in colour, and the taps of each
+    // output column and row (two source pixels and the second one's weight).
+    struct Tap {
+        int first = 0, second = 0;
+        uint32_t weight = 0;  // 0..256
+    };
+    std::vector<uint32_t> wide_rows_;         // each screen row scaled to the area's width
+    std::vector<Tap> column_taps_, row_taps_;
+    int taps_for_w_ = 0, taps_for_h_ = 0, taps_src_w_ = 0, taps_src_h_ = 0;
+    SDL_Surface* staging_ = nullptr;          // 32-bit, when the window's surface is not
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* screen_texture_ = nullptr;  // the screen in colour, its own size
@@ -270,28 +287,36 @@ bool WindowHost::open(const Settings& settings, std::string* why) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
-    renderer_ = SDL_CreateRenderer(window_, -1,
-                                   SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    software_ = !std::filesystem::exists("/dev/dri");
+    if (software_) {
+        // The window surface itself, not a texture behind it: SDL would
+        // otherwise load a GL driver just to find out it is not accelerated.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    if (!renderer_) {
+    if (!software_) {
+        renderer_ = SDL_CreateRenderer(
+            window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer_) {
+            software_ = true;
+        }
+    }
+    if (renderer_) {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0) {
+            max_texture_w_ = info.max_texture_width;
+            max_texture_h_ = info.max_texture_height;
+        }
+    } else if (!SDL_GetWindowSurface(window_)) {
         *why = SDL_GetError();
         return false;
-    }
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0) {
-        max_texture_w_ = info.max_texture_width;
-        max_texture_h_ = info.max_texture_height;
     }
     if (settings.fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
     }
     SDL_StopTextInput();
     period_ns_ = display_period_ns();
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
+    draw_pending_ = true;
+    draw();
     open_audio();
     start_ = std::chrono::steady_clock::now();
     return true;
@@ -351,6 +376,8 @@ void WindowHost::close() {
     wave_.reset();
     if (scaled_) SDL_DestroyTexture(scaled_);
     if (screen_texture_) SDL_DestroyTexture(screen_texture_);
+    if (staging_) SDL_FreeSurface(staging_);
+    staging_ = nullptr;
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     scaled_ = screen_texture_ = nullptr;
@@ -534,6 +561,18 @@ void WindowHost::upload(const Screen& screen) {
     if (screen.pixels.size() < static_cast<size_t>(screen.width) * screen.height || screen.width == 0) {
         return;
     }
+    if (software_) {
+        for (int i = 0; i < 256; ++i) {
+            colours_[i] = static_cast<uint32_t>(dac_to_8bit(screen.palette[i * 3])) << 16 |
+                          static_cast<uint32_t>(dac_to_8bit(screen.palette[i * 3 + 1])) << 8 |
+                          dac_to_8bit(screen.palette[i * 3 + 2]);
+        }
+        screen_w_ = screen.width;
+        screen_h_ = screen.height;
+        shown_ = screen;
+        have_picture_ = true;
+        return;
+    }
     if (!screen_texture_ || screen.width != screen_w_ || screen.height != screen_h_) {
         if (screen_texture_) SDL_DestroyTexture(screen_texture_);
         screen_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -564,26 +603,133 @@ void WindowHost::upload(const Screen& screen) {
     have_picture_ = true;
 }
 
+namespace {
+
+// The 4:3 picture area of a drawable: the largest such rectangle, centred.
+SDL_Rect picture_area(int out_w, int out_h) {
+    SDL_Rect area;
+    if (static_cast<int64_t>(out_w) * 3 > static_cast<int64_t>(out_h) * 4) {
+        area.h = out_h;
+        area.w = static_cast<int>(static_cast<int64_t>(out_h) * 4 / 3);
+    } else {
+        area.w = out_w;
+        area.h = static_cast<int>(static_cast<int64_t>(out_w) * 3 / 4);
+    }
+    area.x = (out_w - area.w) / 2;
+    area.y = (out_h - area.h) / 2;
+    return area;
+}
+
+// 0x00RRGGBB colours a and b mixed, weight of b 0..256.
+inline uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
+    const uint32_t keep = 256 - weight;
+    const uint32_t rb = ((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8;
+    const uint32_t g = ((a & 0x00FF00u) * keep + (b & 0x00FF00u) * weight) >> 8;
+    return (rb & 0xFF00FFu) | (g & 0x00FF00u);
+}
+
+}  // namespace
+
+void WindowHost::draw_software() {
+    SDL_Surface* window_surface = SDL_GetWindowSurface(window_);
+    if (!window_surface || window_surface->w <= 0 || window_surface->h <= 0) {
+        return;
+    }
+    // Write 0x00RRGGBB pixels straight into the window surface when it has
+    // that layout, else into a staging surface that SDL converts.
+    const SDL_PixelFormat* f = window_surface->format;
+    const bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000u && f->Gmask == 0x00FF00u &&
+                        f->Bmask == 0x0000FFu;
+    SDL_Surface* target = window_surface;
+    if (!direct) {
+        if (!staging_ || staging_->w != window_surface->w || staging_->h != window_surface->h) {
+            if (staging_) SDL_FreeSurface(staging_);
+            staging_ = SDL_CreateRGBSurfaceWithFormat(0, window_surface->w, window_surface->h, 32,
+                                                      SDL_PIXELFORMAT_RGB888);
+            if (!staging_) return;
+        }
+        target = staging_;
+    }
+    SDL_FillRect(target, nullptr, 0);
+    if (have_picture_ && screen_w_ > 0 && screen_h_ > 0) {
+        const SDL_Rect area = picture_area(target->w, target->h);
+        if (area.w != taps_for_w_ || area.h != taps_for_h_ || screen_w_ != taps_src_w_ || screen_h_ != taps_src_h_) {
+            // Nearest neighbour up to a whole multiple at least the area's
+            // size, then linear down: output pixel X samples the enlarged
+            // picture at (X + 1/2) * enlarged / area - 1/2.
+            auto taps = [](int source, int out) {
+                std::vector<Tap> t(static_cast<size_t>(out));
+                const int64_t factor = std::max<int64_t>(1, (out + source - 1) / source);
+                const int64_t enlarged = source * factor;
+                for (int x = 0; x < out; ++x) {
+                    // In 1/256ths of an enlarged pixel.
+                    int64_t u = ((2 * x + 1) * enlarged * 256) / (2 * out) - 128;
+                    u = std::max<int64_t>(0, u);
+                    const int64_t e0 = std::min<int64_t>(u >> 8, enlarged - 1);
+                    const int64_t e1 = std::min<int64_t>(e0 + 1, enlarged - 1);
+                    t[x].first = static_cast<int>(e0 / factor);
+                    t[x].second = static_cast<int>(e1 / factor);
+                    t[x].weight = t[x].first == t[x].second ? 0 : static_cast<uint32_t>(u & 255);
+                }
+                return t;
+            };
+            column_taps_ = taps(screen_w_, area.w);
+            row_taps_ = taps(screen_h_, area.h);
+            taps_for_w_ = area.w;
+            taps_for_h_ = area.h;
+            taps_src_w_ = screen_w_;
+            taps_src_h_ = screen_h_;
+        }
+        // Each screen row once across, then the output rows from one or two
+        // of those.
+        const size_t width = static_cast<size_t>(area.w);
+        wide_rows_.resize(width * static_cast<size_t>(screen_h_));
+        for (int sy = 0; sy < screen_h_; ++sy) {
+            const uint8_t* src = &shown_.pixels[static_cast<size_t>(sy) * screen_w_];
+            uint32_t* wide = &wide_rows_[width * static_cast<size_t>(sy)];
+            for (size_t x = 0; x < width; ++x) {
+                const Tap& cx = column_taps_[x];
+                const uint32_t a = colours_[src[cx.first]];
+                wide[x] = cx.weight ? mix(a, colours_[src[cx.second]], cx.weight) : a;
+            }
+        }
+        if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+        for (int y = 0; y < area.h; ++y) {
+            const Tap& ry = row_taps_[y];
+            const uint32_t* top = &wide_rows_[width * static_cast<size_t>(ry.first)];
+            auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) +
+                                                    static_cast<size_t>(area.y + y) * target->pitch) + area.x;
+            if (ry.weight == 0) {
+                std::copy(top, top + width, out);
+                continue;
+            }
+            const uint32_t* bottom = &wide_rows_[width * static_cast<size_t>(ry.second)];
+            for (size_t x = 0; x < width; ++x) {
+                out[x] = mix(top[x], bottom[x], ry.weight);
+            }
+        }
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    }
+    if (target != window_surface) {
+        SDL_BlitSurface(target, nullptr, window_surface, nullptr);
+    }
+    SDL_UpdateWindowSurface(window_);
+}
+
 void WindowHost::draw() {
     draw_pending_ = false;
     last_draw_ns_ = wall_now_ns();
+    if (software_) {
+        draw_software();
+        return;
+    }
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (screen_texture_ && out_w > 0 && out_h > 0) {
-        // The largest 4:3 rectangle, centred.
-        SDL_Rect area;
-        if (static_cast<int64_t>(out_w) * 3 > static_cast<int64_t>(out_h) * 4) {
-            area.h = out_h;
-            area.w = static_cast<int>(static_cast<int64_t>(out_h) * 4 / 3);
-        } else {
-            area.w = out_w;
-            area.h = static_cast<int>(static_cast<int64_t>(out_w) * 3 / 4);
-        }
-        area.x = (out_w - area.w) / 2;
-        area.y = (out_h - area.h) / 2;
+        const SDL_Rect area = picture_area(out_w, out_h);
         // Whole-number factors that reach the area (or the screen's own size).
         const int fx = std::max(1, std::min((area.w + screen_w_ - 1) / screen_w_, max_texture_w_ / screen_w_));
         const int fy = std::max(1, std::min((area.h + screen_h_ - 1) / screen_h_, max_texture_h_ / screen_h_));
