@@ -117,10 +117,9 @@ int64_t Machine::now_ns() {
 
 void Machine::display_refresh() {
     // Compare the raw state first: most refreshes show the same picture.
-    Screen screen = vga.snapshot(memory);
-    const bool changed = !have_last_screen_ || !(screen == last_screen_);
+    const bool changed = !have_last_screen_ || !vga.shows(memory, last_screen_);
     if (changed) {
-        last_screen_ = std::move(screen);
+        last_screen_ = vga.snapshot(memory);
         have_last_screen_ = true;
     }
     for (auto& sink : sinks_) {
@@ -260,7 +259,8 @@ void Machine::wait_for_key() {
     const bool real = host_ && host_->real_time();
     while (keyboard.empty()) {
         if (real) {
-            advance_to(now_ns() + 5'000'000);
+            // Wake for each refresh (the display, the window's events).
+            advance_to(refresh_time_ns(refresh_count_ + 1));
             continue;
         }
         if (scripted_keys_left()) {

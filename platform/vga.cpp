@@ -189,6 +189,18 @@ uint8_t Vga::port_in(uint16_t port) {
     }
 }
 
+bool Vga::shows(const Memory& memory, const Screen& screen) const {
+    if (screen.kind != kind() || screen.palette != dac_) {
+        return false;
+    }
+    if (graphics()) {
+        return screen.pixels.size() == graphics_bytes &&
+               std::memcmp(screen.pixels.data(), memory.at(video_start), graphics_bytes) == 0;
+    }
+    const size_t bytes = static_cast<size_t>(text_rows_) * 80 * 2;
+    return screen.text.size() == bytes && std::memcmp(screen.text.data(), memory.at(text_base), bytes) == 0;
+}
+
 Screen Vga::snapshot(const Memory& memory) const {
     Screen s;
     s.kind = kind();

@@ -54,6 +54,9 @@ public:
 
     // The picture the display shows now.
     Screen snapshot(const Memory& memory) const;
+    // Whether the display shows screen now: the same mode, palette and video
+    // memory (text pixels follow from the cells), without building a picture.
+    bool shows(const Memory& memory, const Screen& screen) const;
 
     static std::array<uint8_t, 768> default_palette_13h();
     static std::array<uint8_t, 768> default_palette_text();

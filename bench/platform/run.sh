@@ -5,8 +5,8 @@
 #
 #   bench/platform/run.sh [BUILD_DIR] [PROGRAM]     (defaults: build, ringtrail)
 #
-# The window rows need Xvfb (a virtual X server: no GPU, so Mesa's software
-# renderer does the scaling there) and GNU time; without them they read n/a.
+# The window rows need Xvfb (a virtual X server without a GPU, where the
+# host scales the picture itself) and GNU time; without them they read n/a.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../../build}"

@@ -224,6 +224,8 @@ private:
     };
     std::vector<uint32_t> wide_rows_;         // each screen row scaled to the area's width
     std::vector<Tap> column_taps_, row_taps_;
+    std::vector<int> column_first_;           // column_taps_' first source columns
+    std::vector<int> blended_columns_;        // the output columns that mix two
     int taps_for_w_ = 0, taps_for_h_ = 0, taps_src_w_ = 0, taps_src_h_ = 0;
     SDL_Surface* staging_ = nullptr;          // 32-bit, when the window's surface is not
     SDL_Window* window_ = nullptr;
@@ -650,9 +652,20 @@ void WindowHost::draw_software() {
         }
         target = staging_;
     }
-    SDL_FillRect(target, nullptr, 0);
+    const SDL_Rect area = picture_area(target->w, target->h);
+    // Black bars around the picture area (the whole target without a picture).
+    if (!have_picture_) {
+        SDL_FillRect(target, nullptr, 0);
+    } else {
+        const SDL_Rect bars[4] = {{0, 0, target->w, area.y},
+                                  {0, area.y + area.h, target->w, target->h - area.y - area.h},
+                                  {0, area.y, area.x, area.h},
+                                  {area.x + area.w, area.y, target->w - area.x - area.w, area.h}};
+        for (const SDL_Rect& bar : bars) {
+            if (bar.w > 0 && bar.h > 0) SDL_FillRect(target, &bar, 0);
+        }
+    }
     if (have_picture_ && screen_w_ > 0 && screen_h_ > 0) {
-        const SDL_Rect area = picture_area(target->w, target->h);
         if (area.w != taps_for_w_ || area.h != taps_for_h_ || screen_w_ != taps_src_w_ || screen_h_ != taps_src_h_) {
             // Nearest neighbour up to a whole multiple at least the area's
             // size, then linear down: output pixel X samples the enlarged
@@ -675,6 +688,12 @@ void WindowHost::draw_software() {
             };
             column_taps_ = taps(screen_w_, area.w);
             row_taps_ = taps(screen_h_, area.h);
+            column_first_.clear();
+            blended_columns_.clear();
+            for (int x = 0; x < area.w; ++x) {
+                column_first_.push_back(column_taps_[x].first);
+                if (column_taps_[x].weight != 0) blended_columns_.push_back(x);
+            }
             taps_for_w_ = area.w;
             taps_for_h_ = area.h;
             taps_src_w_ = screen_w_;
@@ -687,10 +706,13 @@ void WindowHost::draw_software() {
         for (int sy = 0; sy < screen_h_; ++sy) {
             const uint8_t* src = &shown_.pixels[static_cast<size_t>(sy) * screen_w_];
             uint32_t* wide = &wide_rows_[width * static_cast<size_t>(sy)];
+            const int* first = column_first_.data();
             for (size_t x = 0; x < width; ++x) {
+                wide[x] = colours_[src[first[x]]];
+            }
+            for (const int x : blended_columns_) {
                 const Tap& cx = column_taps_[x];
-                const uint32_t a = colours_[src[cx.first]];
-                wide[x] = cx.weight ? mix(a, colours_[src[cx.second]], cx.weight) : a;
+                wide[x] = mix(wide[x], colours_[src[cx.second]], cx.weight);
             }
         }
         if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
