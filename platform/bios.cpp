@@ -4,7 +4,7 @@
 //   AH=01h cursor shape CH/CL (CH bit 5 hides the cursor)
 //   AH=02h set cursor position DH, DL; AH=03h read it (and the shape)
 //   AH=06h scroll rows CH..DH (whole width) up by AL lines (0: clear), fill BH
-//   AH=0Eh teletype AL (colour BL in mode 13h)
+//   AH=0Eh teletype AL (text: the cell keeps its attribute; mode 13h: colour BL)
 //   AH=0Fh current mode: AL mode, AH columns, BH page
 //   AX=1112h load the ROM 8 x 8 font (text: 50 rows after 400 scan lines)
 //   AH=12h BL=30h select 200/350/400 scan lines (AL = 0/1/2) for text modes
@@ -75,13 +75,13 @@ void video(Machine& m, const dos::REGS& in, dos::REGS& out) {
         out.h.ch = m.memory.read8(bda_cursor_shape + 1);
         break;
     case 0x06:
-        if (in.h.ch != 0 || in.h.cl != 0 || in.h.dl < m.vga.text_columns() - 1) {
+        if (in.h.cl != 0 || in.h.dl < m.vga.text_columns() - 1) {
             unsupported(m, 0x10, in);  // only whole-width windows
         }
         m.console.scroll_up(in.h.ch, in.h.dh, in.h.al, in.h.bh);
         break;
     case 0x0E:
-        m.console.teletype(in.h.al, m.vga.graphics() ? in.h.bl : m.console.attribute());
+        m.console.teletype(in.h.al, in.h.bl, true);
         break;
     case 0x0F:
         out.h.al = static_cast<uint8_t>(m.vga.mode());

@@ -35,11 +35,21 @@ void Console::reset() {
     saved_column_ = saved_row_ = 0;
 }
 
-void Console::put_cell(int column, int row, uint8_t ch, uint8_t attribute) {
+void Console::cursor(int* column, int* row) const {
+    // A cursor set beyond the screen (int 10h AH=02h takes any DH, DL) is
+    // held at its last column and row: output never leaves the screen.
+    const Machine& m = machine_;
+    *column = std::min<int>(m.memory.read8(bda_cursor), m.vga.text_columns() - 1);
+    *row = std::min<int>(m.memory.read8(bda_cursor + 1), m.vga.text_rows() - 1);
+}
+
+void Console::put_cell(int column, int row, uint8_t ch, uint8_t attribute, bool bios) {
     Machine& m = machine_;
     if (m.vga.graphics()) {
-        const uint8_t fg = attribute & 0x0F;
-        const uint8_t bg = (attribute >> 4) & 0x07;
+        // The BIOS draws in colour BL on black; the console in the colours
+        // of its attribute.
+        const uint8_t fg = bios ? attribute : attribute & 0x0F;
+        const uint8_t bg = bios ? 0 : (attribute >> 4) & 0x07;
         uint8_t* frame = m.memory.at(video_start);
         for (int line = 0; line < 8; ++line) {
             const uint8_t bits = font::glyph_line_8x8(ch, line);
@@ -52,7 +62,9 @@ void Console::put_cell(int column, int row, uint8_t ch, uint8_t attribute) {
     }
     const uint32_t at = text_base + static_cast<uint32_t>(row * 80 + column) * 2;
     m.memory.write8(at, ch);
-    m.memory.write8(at + 1, attribute);
+    if (!bios) {
+        m.memory.write8(at + 1, attribute);  // the BIOS teletype keeps the cell's
+    }
 }
 
 void Console::scroll_up(int top, int bottom, int lines, uint8_t fill_attribute) {
@@ -71,8 +83,7 @@ void Console::scroll_up(int top, int bottom, int lines, uint8_t fill_attribute) 
         const size_t row_bytes = 320 * 8;
         std::memmove(frame + top * row_bytes, frame + (top + lines) * row_bytes,
                      (span - lines) * row_bytes);
-        std::memset(frame + (bottom - lines + 1) * row_bytes, (fill_attribute >> 4) & 0x07,
-                    lines * row_bytes);
+        std::memset(frame + (bottom - lines + 1) * row_bytes, fill_attribute, lines * row_bytes);
         return;
     }
     uint8_t* text = m.memory.at(text_base);
@@ -86,12 +97,13 @@ void Console::scroll_up(int top, int bottom, int lines, uint8_t fill_attribute) 
     }
 }
 
-void Console::teletype(uint8_t ch, uint8_t attribute) {
+void Console::teletype(uint8_t ch, uint8_t attribute, bool bios) {
     Machine& m = machine_;
     const int columns = m.vga.text_columns();
     const int rows = m.vga.text_rows();
-    int column = m.memory.read8(bda_cursor);
-    int row = m.memory.read8(bda_cursor + 1);
+    int column = 0;
+    int row = 0;
+    cursor(&column, &row);
     switch (ch) {
     case '\r':
         column = 0;
@@ -105,7 +117,7 @@ void Console::teletype(uint8_t ch, uint8_t attribute) {
     case 7:
         break;  // the bell makes no glyph
     default:
-        put_cell(column, row, ch == 0 ? ' ' : ch, attribute);
+        put_cell(column, row, ch == 0 ? ' ' : ch, attribute, bios);
         if (++column >= columns) {
             column = 0;
             ++row;
@@ -113,7 +125,7 @@ void Console::teletype(uint8_t ch, uint8_t attribute) {
         break;
     }
     if (row >= rows) {
-        scroll_up(0, rows - 1, row - rows + 1, 0x07);
+        scroll_up(0, rows - 1, row - rows + 1, m.vga.graphics() ? 0 : 0x07);
         row = rows - 1;
     }
     m.memory.write8(bda_cursor, static_cast<uint8_t>(column));
@@ -192,8 +204,9 @@ void Console::finish_escape(char final_byte) {
     const bool private_mode = !params_.empty() && (params_[0] == '=' || params_[0] == '?');
     const int columns = m.vga.text_columns();
     const int rows = m.vga.text_rows();
-    int column = m.memory.read8(bda_cursor);
-    int row = m.memory.read8(bda_cursor + 1);
+    int column = 0;
+    int row = 0;
+    cursor(&column, &row);
     switch (final_byte) {
     case 'm':
         for (size_t i = 0; i < args.size(); ++i) sgr(arg(i, 0));

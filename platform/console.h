@@ -26,8 +26,12 @@ public:
     // LF follows) goes out too.
     void finish_mirror();
 
-    // BIOS teletype (int 10h AH=0Eh and the console's output).
-    void teletype(uint8_t ch, uint8_t attribute);
+    // Teletype: the console's output in the colours of attribute, or, for
+    // the BIOS call (bios), the character alone in text modes (the cell keeps
+    // its attribute) and colour attribute on black in mode 13h.
+    void teletype(uint8_t ch, uint8_t attribute, bool bios = false);
+    // Scrolls rows top..bottom up; new rows get fill_attribute in text modes,
+    // colour fill_attribute in mode 13h.
     void scroll_up(int top, int bottom, int lines, uint8_t fill_attribute);
 
     const std::string& bytes() const { return bytes_; }    // what the program wrote
@@ -39,10 +43,12 @@ public:
 
 private:
     void put_char(uint8_t ch);
+    // The BIOS cursor of page 0, kept within the screen.
+    void cursor(int* column, int* row) const;
     void sgr(int code);
     void finish_escape(char final_byte);
     void mirror_byte(uint8_t ch);
-    void put_cell(int column, int row, uint8_t ch, uint8_t attribute);
+    void put_cell(int column, int row, uint8_t ch, uint8_t attribute, bool bios = false);
 
     Machine& machine_;
     std::string bytes_;

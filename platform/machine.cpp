@@ -95,6 +95,8 @@ void Machine::reset(const Settings& new_settings) {
     waiting_for_key_ = false;
     waiting_since_ns_ = 0;
     last_status_read_ = -1;
+    status_read_call_ = 0;
+    service_calls_ = 0;
     forced_status_ = -1;
     shut_down_ = false;
     close_requested_ = false;
@@ -173,6 +175,7 @@ void Machine::advance_to(int64_t t_ns) {
 }
 
 void Machine::service() {
+    ++service_calls_;
     if (host_ && host_->real_time()) {
         host_->poll_events();
         const int64_t now = now_ns();
@@ -290,9 +293,10 @@ uint8_t Machine::port_in(uint16_t port) {
         }() + " is not readable on this virtual PC");
     }
     // Input status register 1. Each read takes a microsecond of machine
-    // time. A program that reads the same value again is polling for the
-    // retrace bit to change: time passes to that change (a window sleeps),
-    // and the next read sees the new state.
+    // time. A program that reads the same value again, with no other call
+    // into the machine in between, is polling for the retrace bit to change:
+    // time passes to that change (a window sleeps), and the next read sees
+    // the new state.
     const bool real = host_ && host_->real_time();
     if (!real) {
         advance_to(virtual_now_ns_ + status_read_ns);
@@ -307,7 +311,9 @@ uint8_t Machine::port_in(uint16_t port) {
         value = static_cast<uint8_t>(forced_status_);
     }
     forced_status_ = -1;
-    if (value == last_status_read_) {
+    const bool polling = value == last_status_read_ && service_calls_ == status_read_call_ + 1;
+    status_read_call_ = service_calls_;
+    if (polling) {
         const bool in_retrace = (value & 8) != 0;
         const int64_t change = in_retrace ? retrace_end : refresh_time_ns(n + 1);
         advance_to(real ? change : change - status_read_ns);

@@ -179,6 +179,8 @@ private:
     bool waiting_for_key_ = false;
     int64_t waiting_since_ns_ = 0;
     int last_status_read_ = -1;
+    uint64_t service_calls_ = 0;      // calls into the machine, to tell polling
+    uint64_t status_read_call_ = 0;   // service_calls_ at the last status read
     int forced_status_ = -1;
     int64_t forced_until_ns_ = 0;
     bool shut_down_ = false;

@@ -2,6 +2,9 @@
 // 13h, and the host mirror.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "dos.h"
 #include "font.h"
 #include "nusk.h"
@@ -98,6 +101,35 @@ TEST(Mirror, EveryCharacterHasAUtf8Form) {
     for (int c = 0; c < 256; ++c) {
         const std::string u = vpc::Console::cp437_to_utf8(static_cast<uint8_t>(c));
         EXPECT_FALSE(u.empty()) << c;
-        if (c >= 32 && c < 127) EXPECT_EQ(u, std::string(1, static_cast<char>(c)));
+        if (c >= 32 && c < 127) {
+            EXPECT_EQ(u, std::string(1, static_cast<char>(c)));
+        }
+    }
+}
+
+TEST(Console, ACursorSetBeyondTheScreenKeepsOutputOnIt) {
+    // int 10h AH=02h takes any row and column; teletype, erase and cursor
+    // moves then work at the last row and column.
+    for (const bool graphics : {false, true}) {
+        Session s;
+        auto& m = s.machine();
+        if (graphics) nusk::initgr256();
+        dos::REGS r{};
+        r.h.ah = 0x02;
+        r.h.dh = 250;
+        r.h.dl = 250;
+        dos::int86(0x10, &r, &r);
+        const uint32_t screen = graphics ? 0xA0000 : 0xB8000;
+        const uint32_t screen_end = screen + (graphics ? 64000 : 80 * 25 * 2);
+        const std::vector<uint8_t> before(m.memory.at(screen_end), m.memory.at(0x110000));
+        dos::printf("X\x1b[K\x1b[3AY\x1b[KZ");
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), m.memory.at(screen_end))) << graphics;
+        EXPECT_LT(m.memory.read8(0x450), graphics ? 40 : 80);
+        EXPECT_LT(m.memory.read8(0x451), 25);
+        if (!graphics) {
+            EXPECT_EQ(cell_char(23, 79), 'X');  // last cell, then the wrap scrolled
+            EXPECT_EQ(cell_char(21, 0), 'Y');
+            EXPECT_EQ(cell_char(21, 1), 'Z');
+        }
     }
 }

@@ -114,6 +114,69 @@ TEST(Bios, UnsupportedCallsNameTheCall) {
     EXPECT_THROW(dos::outportb(0x60, 1), vpc::MachineStop);
 }
 
+TEST(Bios, TeletypeWritesTheCharacterAloneInTextAndColourBlInMode13h) {
+    Session s;
+    auto& m = s.machine();
+    m.memory.write8(0xB8001, 0x1E);  // the cell's own attribute
+    dos::REGS r{};
+    r.h.ah = 0x0E;
+    r.h.al = 'A';
+    r.h.bl = 0x28;
+    dos::int86(0x10, &r, &r);
+    EXPECT_EQ(m.memory.read16(0xB8000), 0x1E41);
+    EXPECT_EQ(m.memory.read8(0x450), 1);
+    set_mode(0x13);
+    r.h.ah = 0x0E;
+    r.h.al = 0xDB;  // a full block: every pixel of the cell in colour BL
+    r.h.bl = 0x28;
+    dos::int86(0x10, &r, &r);
+    r.h.ah = 0x0E;
+    r.h.al = ' ';
+    r.h.bl = 0xC5;  // background pixels are black
+    dos::int86(0x10, &r, &r);
+    const uint8_t* v = m.memory.at(0xA0000);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(v[y * 320 + x], x < 8 ? 0x28 : 0) << x << "," << y;
+    }
+}
+
+TEST(Bios, ScrollMovesOnlyRowsChToDhAndFillsWithBh) {
+    for (const bool graphics : {false, true}) {
+        Session s;
+        auto& m = s.machine();
+        if (graphics) set_mode(0x13);
+        // Mark each text row: a character in text, a pixel at the row's top left in 13h.
+        for (int row = 0; row < 25; ++row) {
+            if (graphics) {
+                m.memory.write8(0xA0000 + row * 8 * 320, static_cast<uint8_t>(100 + row));
+            } else {
+                m.memory.write8(0xB8000 + row * 160, static_cast<uint8_t>('a' + row));
+            }
+        }
+        dos::REGS r{};
+        r.h.ah = 0x06;
+        r.h.al = 2;
+        r.h.ch = 5;
+        r.h.dh = 10;
+        r.h.dl = graphics ? 39 : 79;
+        r.h.bh = 0x1F;
+        dos::int86(0x10, &r, &r);
+        auto mark = [&](int row) {
+            return graphics ? m.memory.read8(0xA0000 + row * 8 * 320) : m.memory.read8(0xB8000 + row * 160);
+        };
+        const int base = graphics ? 100 : 'a';
+        EXPECT_EQ(mark(4), base + 4) << graphics;
+        EXPECT_EQ(mark(5), base + 7) << graphics;
+        EXPECT_EQ(mark(8), base + 10) << graphics;
+        EXPECT_EQ(mark(9), graphics ? 0x1F : ' ') << graphics;
+        EXPECT_EQ(mark(10), graphics ? 0x1F : ' ') << graphics;
+        EXPECT_EQ(mark(11), base + 11) << graphics;
+        if (!graphics) {
+            EXPECT_EQ(m.memory.read8(0xB8000 + 10 * 160 + 1), 0x1F);
+        }
+    }
+}
+
 TEST(Keyboard, BufferHoldsFifteenKeysAndDropsTheNext) {
     Session s;
     auto& m = s.machine();
@@ -218,6 +281,16 @@ TEST(Retrace, WaitingForTheBitFindsTheNextRetraceAndItsEnd) {
     EXPECT_EQ(m.now_ns(), vpc::refresh_time_ns(1) + vpc::retrace_length_ns());
     wait_retrace_end();  // called outside: the end of the next one
     EXPECT_EQ(m.now_ns(), vpc::refresh_time_ns(2) + vpc::retrace_length_ns());
+}
+
+TEST(Retrace, ReadsWithOtherWorkBetweenThemAreNotPolling) {
+    Session s;
+    // A status read now and then, between delays: no jump to the next change.
+    for (int i = 0; i < 5; ++i) {
+        dos::inportb(0x3DA);
+        dos::delay(1);
+    }
+    EXPECT_EQ(s.machine().now_ns(), 5 * 1'000'000 + 5 * 1000);
 }
 
 TEST(Pacing, EachVideoCopyIsShownForOneRefresh) {
