@@ -73,7 +73,8 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         auto value = [&](std::string* out) {
-            if (i + 1 >= args.size()) {
+            // An option in its place means the value was left out.
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
                 *error = option + " needs a value";
                 return false;
             }

@@ -37,6 +37,24 @@ int start(int argc, char** argv, const char* program_name, ProgramMain entry) {
     Machine& m = machine();
     m.reset(settings);
 
+    // Outputs are checked before a window opens.
+    if (!m.settings.frames_dir.empty()) {
+        auto sink = make_frames_writer(m.settings.frames_dir, &error);
+        if (!sink) {
+            std::fprintf(stderr, "%s: --frames: %s\n", name.c_str(), error.c_str());
+            return 2;
+        }
+        m.add_sink(std::move(sink));
+    }
+    if (!settings.record_file.empty()) {
+        auto sink = make_gif_recorder(settings.record_file, &error);
+        if (!sink) {
+            std::fprintf(stderr, "%s: --record: %s\n", name.c_str(), error.c_str());
+            return 2;
+        }
+        m.add_sink(std::move(sink));
+    }
+
     std::string fallback_note;
     if (!settings.headless) {
         std::string why;
@@ -54,21 +72,10 @@ int start(int argc, char** argv, const char* program_name, ProgramMain entry) {
                             (own_record ? ", recording to " + m.settings.record_file : "");
         }
     }
-    if (!m.settings.frames_dir.empty()) {
-        auto sink = make_frames_writer(m.settings.frames_dir, &error);
-        if (!sink) {
-            std::fprintf(stderr, "%s: --frames: %s\n", name.c_str(), error.c_str());
-            return 2;
-        }
-        m.add_sink(std::move(sink));
-    }
-    if (!m.settings.record_file.empty()) {
-        auto sink = make_gif_recorder(m.settings.record_file, &error);
-        if (sink) {
+    if (settings.record_file.empty() && !m.settings.record_file.empty()) {
+        // The fallback's own recording: without it the run still goes on.
+        if (auto sink = make_gif_recorder(m.settings.record_file, &error)) {
             m.add_sink(std::move(sink));
-        } else if (fallback_note.empty() || !settings.record_file.empty()) {
-            std::fprintf(stderr, "%s: --record: %s\n", name.c_str(), error.c_str());
-            return 2;
         } else {
             fallback_note = name + ": no display; running headless, not recording (" + error + ")";
         }

@@ -44,6 +44,8 @@ TEST(Options, BadOptionsAndValuesGetOneClearLine) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"--fps"}, "--fps needs a value"},
+        {{"--frames", "--headless"}, "--frames needs a value"},
+        {{"--record", "--fps", "0"}, "--record needs a value"},
         {{"--fps", "-1"}, "--fps needs a whole number"},
         {{"--fps", "abc"}, "not 'abc'"},
         {{"--mem", "577"}, "--mem needs a whole number of KB from 0 to 576"},
