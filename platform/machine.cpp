@@ -357,10 +357,14 @@ void Machine::shut_down() {
     shut_down_ = true;
     close_requested_ = false;
     interrupted = 0;
-    // The last state reaches the display (and every capture) once.
+    // The last state reaches the display (and every capture) once. A capture
+    // that fails there still lets the rest finish in order, then reports.
+    std::optional<MachineStop> failed;
     try {
         advance_to(refresh_time_ns(refresh_count_ + 1));
     } catch (const ProgramExit&) {
+    } catch (const MachineStop& stop) {
+        failed = stop;
     }
     if (host_) {
         host_->speaker(0);
@@ -371,6 +375,9 @@ void Machine::shut_down() {
     }
     if (host_) {
         host_->finish();
+    }
+    if (failed) {
+        throw *failed;
     }
 }
 

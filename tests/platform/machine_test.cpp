@@ -347,3 +347,25 @@ TEST(Arith, ToInt16TruncatesAndWraps) {
     for (const auto& [in, out] : cases) EXPECT_EQ(vpc::to_int16(in), out) << static_cast<double>(in);
     EXPECT_EQ(vpc::wrap16(40000), -25536);
 }
+
+TEST(ShutDown, ACaptureFailingAtTheLastRefreshStillLetsEverythingFinish) {
+    struct Failing : vpc::FrameSink {
+        void on_refresh(uint64_t, const vpc::Screen&, bool) override { vpc::machine().fatal("disk full"); }
+    };
+    struct Finishing : vpc::FrameSink {
+        bool* finished;
+        explicit Finishing(bool* f) : finished(f) {}
+        void on_refresh(uint64_t, const vpc::Screen&, bool) override {}
+        void finish(uint64_t) override { *finished = true; }
+    };
+    Session s;
+    bool finished = false;
+    s.machine().add_sink(std::make_unique<Failing>());
+    s.machine().add_sink(std::make_unique<Finishing>(&finished));
+    std::string message;
+    const int code = vpc::execute([] { dos::printf("x\r"); return 0; }, &message);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(message, "disk full");
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(s.mirror(), "x\r");  // the held-back CR went out too
+}
