@@ -137,6 +137,7 @@ void keyboard(Machine& m, const dos::REGS& in, dos::REGS& out) {
 void bios_interrupt(Machine& m, int intno, const dos::REGS& in, dos::REGS& out) {
     m.service();
     dos::REGS result = in;
+    result.x.cflag = 0;  // every service carried out succeeds: carry clear
     switch (intno) {
     case 0x10:
         video(m, in, result);

@@ -204,7 +204,9 @@ TEST(Keyboard, Int16hTestLeavesTheKeyAndReadTakesIt) {
     s.machine().press_key(0x011B);
     dos::REGS r{};
     r.h.ah = 0x01;
+    r.x.cflag = 1;  // left over from before: the call clears it
     dos::int86(0x16, &r, &r);
+    EXPECT_EQ(r.x.cflag, 0);
     EXPECT_EQ(r.x.flags & 0x40, 0);
     EXPECT_EQ(r.x.ax, 0x011B);
     r = {};
