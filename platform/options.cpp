@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdlib>
 
 #include "keyboard.h"
@@ -41,7 +42,12 @@ bool parse_keys(const std::string& list, std::vector<ScriptedKey>* keys, std::st
         const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const size_t colon = item.find(':');
         const std::string time_text = item.substr(0, colon);
-        const std::string key_name = colon == std::string::npos ? "space" : item.substr(colon + 1);
+        std::string key_name = colon == std::string::npos ? "space" : item.substr(colon + 1);
+        // Names of more than one letter in any case (ESC, Space); a single
+        // letter keeps its case, since A is the shifted a.
+        if (key_name.size() > 1) {
+            for (char& c : key_name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
         const auto time = parse_seconds(time_text);
         if (!time) {
             *error = "--keys: '" + item + "' is not SECONDS[:KEY] (seconds a number of 0 or more)";

@@ -6,7 +6,7 @@ using vpc::parse_command_line;
 
 TEST(Options, GoodValuesBecomeSettings) {
     std::string error;
-    const auto line = parse_command_line({"--headless", "--keys", "3:esc,1.5,2:up", "--auto-key", "0",
+    const auto line = parse_command_line({"--headless", "--keys", "3:ESC,1.5,2:up", "--auto-key", "0",
                                           "--fps", "35", "--seed", "4294967295", "--mem", "100",
                                           "--frames", "out", "--record", "r.gif", "--scale", "3",
                                           "--fullscreen"},
