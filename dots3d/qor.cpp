@@ -3,6 +3,7 @@
 #include "qor.h"
 
 #include "arith.h"
+#include "camera.h"
 #include "dos.h"
 #include "dotdemo.h"
 #include "engine.h"
@@ -30,20 +31,8 @@ namespace {
 
 // Projects point i through the camera into page1 in the given colour.
 void plot(int16_t i, uint8_t color) {
-    pv.i = static_cast<float>(static_cast<long double>(p[i].x) - vpoint.x + 1e-8);
-    pv.j = static_cast<float>(static_cast<long double>(p[i].y) - vpoint.y + 1e-8);
-    pv.k = static_cast<float>(static_cast<long double>(p[i].z) - vpoint.z + 1e-8);
-    const float dist = static_cast<float>(dotproduct(&nv, &pv) / 100.0f);
-    if (!(dist > 0)) {
-        return;
-    }
-    const int32_t vx = vpc::to_int16(dotproduct(&xv, &pv) / dist);
-    const int32_t vz = vpc::to_int16(dotproduct(&zv, &pv) / dist);
-    if (!(vx > -159 && vx < 160)) {
-        return;
-    }
-    const int32_t offset = -vz * 320 + vx + 32160;
-    if (offset > 0 && offset < 64000) {
+    const int32_t offset = dots3d::project<dotproduct>(p[i].x, p[i].y, p[i].z, vpoint, pv, nv, xv, zv);
+    if (offset >= 0) {
         page1[offset] = color;
     }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "arith.h"
+#include "camera.h"
 #include "dos.h"
 #include "dotdemo.h"
 #include "flydots/engine.h"
@@ -29,20 +30,8 @@ uint8_t* blank;
 
 void plotpoints(int16_t start, int16_t end) {
     for (int16_t i = start; i < end; i++) {
-        pv.i = static_cast<float>(static_cast<long double>(p[i].x) - vpoint.x + 1e-8);
-        pv.j = static_cast<float>(static_cast<long double>(p[i].y) - vpoint.y + 1e-8);
-        pv.k = static_cast<float>(static_cast<long double>(p[i].z) - vpoint.z + 1e-8);
-        const float dist = static_cast<float>(dotproduct(&nv, &pv) / 100);
-        if (!(dist > 0)) {
-            continue;
-        }
-        const int32_t vx = vpc::to_int16(dotproduct(&xv, &pv) / dist);
-        const int32_t vz = vpc::to_int16(dotproduct(&zv, &pv) / dist);
-        if (!(vx > -159 && vx < 160)) {
-            continue;
-        }
-        const int32_t offset = (100 - vz) * 320 + 160 + vx;
-        if (offset > 0 && offset < 64000) {
+        const int32_t offset = dots3d::project<dotproduct>(p[i].x, p[i].y, p[i].z, vpoint, pv, nv, xv, zv);
+        if (offset >= 0) {
             page1[offset] = p[i].color;
         }
     }
