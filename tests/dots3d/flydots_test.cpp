@@ -13,6 +13,7 @@
 #include "flydots/gamma.h"
 #include "nomemory.h"
 #include "nusk.h"
+#include "digest.h"
 #include "testing.h"
 
 namespace {
@@ -25,15 +26,7 @@ const vpc::testing::Result& flight() {
     return result;
 }
 
-// FNV-1a over the pixels of every mode-13h picture of a run, in order.
-uint64_t pictures_digest(const vpc::testing::Result& r) {
-    uint64_t h = 14695981039346656037u;
-    for (const auto& f : r.frames) {
-        if (f.screen.kind != vpc::ScreenKind::graphics13) continue;
-        for (uint8_t b : f.screen.pixels) h = (h ^ b) * 1099511628211u;
-    }
-    return h;
-}
+using dots3d_test::pictures_digest;
 
 // The point table and camera as main leaves them (main runs to its end on
 // an in-process machine; auto-key ends its final wait).

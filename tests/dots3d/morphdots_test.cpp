@@ -15,6 +15,7 @@
 #include "nomemory.h"
 #include "nusk.h"
 #include "qor.h"
+#include "digest.h"
 #include "testing.h"
 #include "vshapes.h"
 
@@ -28,15 +29,7 @@ const vpc::testing::Result& script() {
     return result;
 }
 
-// FNV-1a over the pixels of every mode-13h picture of a run, in order.
-uint64_t pictures_digest(const vpc::testing::Result& r) {
-    uint64_t h = 14695981039346656037u;
-    for (const auto& f : r.frames) {
-        if (f.screen.kind != vpc::ScreenKind::graphics13) continue;
-        for (uint8_t b : f.screen.pixels) h = (h ^ b) * 1099511628211u;
-    }
-    return h;
-}
+using dots3d_test::pictures_digest;
 
 // An empty table on a fresh machine.
 class MorphdotsTable : public ::testing::Test {
