@@ -134,6 +134,12 @@ void keyboard(Machine& m, const dos::REGS& in, dos::REGS& out) {
 
 }  // namespace
 
+void bios_reset(Machine& m) {
+    note_mode(m);
+    m.memory.write16(bda_cursor, 0);
+    m.memory.write16(bda_cursor_shape, 0x0607);
+}
+
 void bios_interrupt(Machine& m, int intno, const dos::REGS& in, dos::REGS& out) {
     m.service();
     dos::REGS result = in;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bios.h"
 #include "font.h"
 
 namespace vpc {
@@ -80,6 +81,7 @@ void Machine::reset(const Settings& new_settings) {
     }
     keyboard.reset();
     vga.reset(memory);
+    bios_reset(*this);
     console.reset();
     host_.reset();
     sinks_.clear();

@@ -205,6 +205,13 @@ private:
     void close();
     void handle(const SDL_Event& event);
     void key_down(const SDL_KeyboardEvent& key);
+    struct Cursor {
+        bool on = false;
+        int x = 0, y = 0, lines = 0;
+        uint8_t colour = 0;
+        bool operator==(const Cursor&) const = default;
+    };
+    Cursor cursor_for(uint64_t refresh, const Screen& screen) const;
     void upload(const Screen& screen);
     void draw();
     void draw_software();
@@ -237,6 +244,8 @@ private:
     int max_texture_w_ = 4096, max_texture_h_ = 4096;
     std::array<uint32_t, 256> colours_{};
     Screen shown_;                           // the last picture, for screenshots
+    std::vector<uint8_t> displayed_;         // the same with the text cursor
+    Cursor cursor_;
     bool have_picture_ = false;
     bool draw_pending_ = false;
     int64_t last_draw_ns_ = INT64_MIN / 2;
@@ -549,8 +558,48 @@ void WindowHost::save_screenshot() {
     }
 }
 
-void WindowHost::present(uint64_t, const Screen& screen, bool changed) {
-    if (changed || !have_picture_) {
+WindowHost::Cursor WindowHost::cursor_for(uint64_t refresh, const Screen& screen) const {
+    // The text cursor as the VGA shows it: at the BIOS cursor position, in the
+    // cell's foreground colour, over the lines of the cursor shape, blinking
+    // eight refreshes on and eight off; hidden by bit 5 of its start line.
+    Cursor c;
+    if (screen.kind == ScreenKind::graphics13 || ((refresh / 8) & 1) != 0) {
+        return c;
+    }
+    const Memory& memory = machine_.memory;
+    const int column = memory.read8(0x450);
+    const int row = memory.read8(0x451);
+    const uint8_t start_line = memory.read8(0x461);
+    const uint8_t end_line = memory.read8(0x460);
+    const int rows = screen.kind == ScreenKind::text80x50 ? 50 : 25;
+    const int cell_h = 400 / rows;
+    if ((start_line & 0x20) != 0 || column >= 80 || row >= rows) {
+        return c;
+    }
+    int first = start_line & 0x1F;
+    int last = end_line & 0x1F;
+    if (cell_h == 16 && last < 8) {
+        // Cursor emulation: an 8-line shape on the 16-line cell.
+        first = first * 2 + 1;
+        last = last * 2;
+    }
+    last = std::min(last, cell_h - 1);
+    const size_t cell = (static_cast<size_t>(row) * 80 + column) * 2 + 1;
+    if (first > last || cell >= screen.text.size()) {
+        return c;
+    }
+    c.on = true;
+    c.x = column * 8;
+    c.y = row * cell_h + first;
+    c.lines = last - first + 1;
+    c.colour = Vga::text_colour_dac[screen.text[cell] & 15];
+    return c;
+}
+
+void WindowHost::present(uint64_t refresh, const Screen& screen, bool changed) {
+    const Cursor cursor = cursor_for(refresh, screen);
+    if (changed || !have_picture_ || !(cursor == cursor_)) {
+        cursor_ = cursor;
         upload(screen);
         draw_pending_ = true;
     }
@@ -562,6 +611,15 @@ void WindowHost::present(uint64_t, const Screen& screen, bool changed) {
 void WindowHost::upload(const Screen& screen) {
     if (screen.pixels.size() < static_cast<size_t>(screen.width) * screen.height || screen.width == 0) {
         return;
+    }
+    // What the window shows: the screen with the text cursor on it (captures
+    // and screenshots keep the screen as it is).
+    displayed_ = screen.pixels;
+    if (cursor_.on) {
+        for (int line = 0; line < cursor_.lines; ++line) {
+            uint8_t* row = &displayed_[static_cast<size_t>(cursor_.y + line) * screen.width + cursor_.x];
+            std::fill(row, row + 8, cursor_.colour);
+        }
     }
     if (software_) {
         for (int i = 0; i < 256; ++i) {
@@ -592,7 +650,7 @@ void WindowHost::upload(const Screen& screen) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(screen_texture_, nullptr, &pixels, &pitch) != 0) return;
-    const uint8_t* src = screen.pixels.data();
+    const uint8_t* src = displayed_.data();
     for (int y = 0; y < screen.height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch);
         for (int x = 0; x < screen.width; ++x) {
@@ -704,7 +762,7 @@ void WindowHost::draw_software() {
         const size_t width = static_cast<size_t>(area.w);
         wide_rows_.resize(width * static_cast<size_t>(screen_h_));
         for (int sy = 0; sy < screen_h_; ++sy) {
-            const uint8_t* src = &shown_.pixels[static_cast<size_t>(sy) * screen_w_];
+            const uint8_t* src = &displayed_[static_cast<size_t>(sy) * screen_w_];
             uint32_t* wide = &wide_rows_[width * static_cast<size_t>(sy)];
             const int* first = column_first_.data();
             for (size_t x = 0; x < width; ++x) {

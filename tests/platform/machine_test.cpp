@@ -371,3 +371,13 @@ TEST(ShutDown, ACaptureFailingAtTheLastRefreshStillLetsEverythingFinish) {
     EXPECT_TRUE(finished);
     EXPECT_EQ(s.mirror(), "x\r");  // the held-back CR went out too
 }
+
+TEST(Bios, PowerOnDataAreaIsThatOfMode3) {
+    Session s;
+    const auto& m = s.machine().memory;
+    EXPECT_EQ(m.read8(0x449), 3);       // mode
+    EXPECT_EQ(m.read16(0x44A), 80);     // columns
+    EXPECT_EQ(m.read8(0x484), 24);      // rows - 1
+    EXPECT_EQ(m.read8(0x485), 16);      // character height
+    EXPECT_EQ(m.read16(0x460), 0x0607); // cursor shape: lines 6..7
+}
