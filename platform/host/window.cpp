@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -234,7 +235,14 @@ private:
     std::vector<int> column_first_;           // column_taps_' first source columns
     std::vector<int> blended_columns_;        // the output columns that mix two
     int taps_for_w_ = 0, taps_for_h_ = 0, taps_src_w_ = 0, taps_src_h_ = 0;
-    SDL_Surface* staging_ = nullptr;          // 32-bit, when the window's surface is not
+    SDL_Surface* staging_ = nullptr;
+    // What the surface holds, to draw only what changed.
+    bool full_redraw_ = true;
+    SDL_Surface* last_surface_ = nullptr;
+    int last_surface_w_ = 0, last_surface_h_ = 0;
+    std::array<uint32_t, 256> last_colours_{};
+    std::vector<uint8_t> last_displayed_;
+    std::vector<uint8_t> dirty_rows_;          // 32-bit, when the window's surface is not
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* screen_texture_ = nullptr;  // the screen in colour, its own size
@@ -469,6 +477,7 @@ void WindowHost::handle(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_RESTORED:
                     draw_pending_ = true;
+                    full_redraw_ = true;
                     break;
                 case SDL_WINDOWEVENT_DISPLAY_CHANGED:
                     period_ns_ = display_period_ns();
@@ -534,6 +543,7 @@ void WindowHost::toggle_fullscreen() {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
     draw_pending_ = true;
+    full_redraw_ = true;
 }
 
 void WindowHost::save_screenshot() {
@@ -711,8 +721,19 @@ void WindowHost::draw_software() {
         target = staging_;
     }
     const SDL_Rect area = picture_area(target->w, target->h);
+    // Only the rows whose screen rows changed are drawn again, unless the
+    // surface, its size, the scaling or the colours are new.
+    bool full = full_redraw_ || !direct || window_surface != last_surface_ ||
+                target->w != last_surface_w_ || target->h != last_surface_h_ || colours_ != last_colours_ ||
+                displayed_.size() != last_displayed_.size();
+    full_redraw_ = false;
+    last_surface_ = window_surface;
+    last_surface_w_ = target->w;
+    last_surface_h_ = target->h;
+    last_colours_ = colours_;
     // Black bars around the picture area (the whole target without a picture).
-    if (!have_picture_) {
+    if (!full) {
+    } else if (!have_picture_) {
         SDL_FillRect(target, nullptr, 0);
     } else {
         const SDL_Rect bars[4] = {{0, 0, target->w, area.y},
@@ -756,12 +777,22 @@ void WindowHost::draw_software() {
             taps_for_h_ = area.h;
             taps_src_w_ = screen_w_;
             taps_src_h_ = screen_h_;
+            full = true;
         }
+        dirty_rows_.assign(static_cast<size_t>(screen_h_), full ? 1 : 0);
+        if (!full) {
+            for (int sy = 0; sy < screen_h_; ++sy) {
+                const size_t at = static_cast<size_t>(sy) * screen_w_;
+                dirty_rows_[sy] = std::memcmp(&displayed_[at], &last_displayed_[at], screen_w_) != 0;
+            }
+        }
+        last_displayed_ = displayed_;
         // Each screen row once across, then the output rows from one or two
         // of those.
         const size_t width = static_cast<size_t>(area.w);
         wide_rows_.resize(width * static_cast<size_t>(screen_h_));
         for (int sy = 0; sy < screen_h_; ++sy) {
+            if (!dirty_rows_[sy]) continue;
             const uint8_t* src = &displayed_[static_cast<size_t>(sy) * screen_w_];
             uint32_t* wide = &wide_rows_[width * static_cast<size_t>(sy)];
             const int* first = column_first_.data();
@@ -774,8 +805,13 @@ void WindowHost::draw_software() {
             }
         }
         if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+        int dirty_top = area.h;
+        int dirty_bottom = -1;
         for (int y = 0; y < area.h; ++y) {
             const Tap& ry = row_taps_[y];
+            if (!dirty_rows_[ry.first] && !dirty_rows_[ry.second]) continue;
+            dirty_top = std::min(dirty_top, y);
+            dirty_bottom = y;
             const uint32_t* top = &wide_rows_[width * static_cast<size_t>(ry.first)];
             auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) +
                                                     static_cast<size_t>(area.y + y) * target->pitch) + area.x;
@@ -789,6 +825,14 @@ void WindowHost::draw_software() {
             }
         }
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        if (!full) {
+            // Show only the band of rows drawn again.
+            if (dirty_bottom >= dirty_top) {
+                const SDL_Rect band{area.x, area.y + dirty_top, area.w, dirty_bottom - dirty_top + 1};
+                SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+            }
+            return;
+        }
     }
     if (target != window_surface) {
         SDL_BlitSurface(target, nullptr, window_surface, nullptr);
