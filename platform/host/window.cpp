@@ -34,6 +34,7 @@
 
 #include "audio.h"
 #include "capture.h"
+#include "scaler.h"
 
 namespace vpc {
 
@@ -224,25 +225,12 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     bool video_ = false;
     bool software_ = false;                  // our own scaler into the window surface
-    // The software scaler: the screen in colour, and the taps of each
-    // output column and row (two source pixels and the second one's weight).
-    struct Tap {
-        int first = 0, second = 0;
-        uint32_t weight = 0;  // 0..256
-    };
-    std::vector<uint32_t> wide_rows_;         // each screen row scaled to the area's width
-    std::vector<Tap> column_taps_, row_taps_;
-    std::vector<int> column_first_;           // column_taps_' first source columns
-    std::vector<int> blended_columns_;        // the output columns that mix two
-    int taps_for_w_ = 0, taps_for_h_ = 0, taps_src_w_ = 0, taps_src_h_ = 0;
-    SDL_Surface* staging_ = nullptr;
+    SharpScaler scaler_;
+    SDL_Surface* staging_ = nullptr;         // 32-bit, when the window's surface is not
     // What the surface holds, to draw only what changed.
     bool full_redraw_ = true;
     SDL_Surface* last_surface_ = nullptr;
     int last_surface_w_ = 0, last_surface_h_ = 0;
-    std::array<uint32_t, 256> last_colours_{};
-    std::vector<uint8_t> last_displayed_;
-    std::vector<uint8_t> dirty_rows_;          // 32-bit, when the window's surface is not
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* screen_texture_ = nullptr;  // the screen in colour, its own size
@@ -690,14 +678,6 @@ SDL_Rect picture_area(int out_w, int out_h) {
     return area;
 }
 
-// 0x00RRGGBB colours a and b mixed, weight of b 0..256.
-inline uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
-    const uint32_t keep = 256 - weight;
-    const uint32_t rb = ((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8;
-    const uint32_t g = ((a & 0x00FF00u) * keep + (b & 0x00FF00u) * weight) >> 8;
-    return (rb & 0xFF00FFu) | (g & 0x00FF00u);
-}
-
 }  // namespace
 
 void WindowHost::draw_software() {
@@ -721,123 +701,47 @@ void WindowHost::draw_software() {
         target = staging_;
     }
     const SDL_Rect area = picture_area(target->w, target->h);
-    // Only the rows whose screen rows changed are drawn again, unless the
-    // surface, its size, the scaling or the colours are new.
-    bool full = full_redraw_ || !direct || window_surface != last_surface_ ||
-                target->w != last_surface_w_ || target->h != last_surface_h_ || colours_ != last_colours_ ||
-                displayed_.size() != last_displayed_.size();
+    // Everything again when the surface or its size is new; else the scaler
+    // draws only what changed.
+    const bool full = full_redraw_ || !direct || window_surface != last_surface_ ||
+                      target->w != last_surface_w_ || target->h != last_surface_h_;
     full_redraw_ = false;
     last_surface_ = window_surface;
     last_surface_w_ = target->w;
     last_surface_h_ = target->h;
-    last_colours_ = colours_;
-    // Black bars around the picture area (the whole target without a picture).
-    if (!full) {
-    } else if (!have_picture_) {
-        SDL_FillRect(target, nullptr, 0);
-    } else {
+    if (full || !have_picture_) {
+        // Black bars around the picture area (the whole target without a picture).
         const SDL_Rect bars[4] = {{0, 0, target->w, area.y},
                                   {0, area.y + area.h, target->w, target->h - area.y - area.h},
                                   {0, area.y, area.x, area.h},
                                   {area.x + area.w, area.y, target->w - area.x - area.w, area.h}};
-        for (const SDL_Rect& bar : bars) {
-            if (bar.w > 0 && bar.h > 0) SDL_FillRect(target, &bar, 0);
+        if (!have_picture_) {
+            SDL_FillRect(target, nullptr, 0);
+        } else {
+            for (const SDL_Rect& bar : bars) {
+                if (bar.w > 0 && bar.h > 0) SDL_FillRect(target, &bar, 0);
+            }
         }
     }
+    SharpScaler::Band band;
     if (have_picture_ && screen_w_ > 0 && screen_h_ > 0) {
-        if (area.w != taps_for_w_ || area.h != taps_for_h_ || screen_w_ != taps_src_w_ || screen_h_ != taps_src_h_) {
-            // Nearest neighbour up to a whole multiple at least the area's
-            // size, then linear down: output pixel X samples the enlarged
-            // picture at (X + 1/2) * enlarged / area - 1/2.
-            auto taps = [](int source, int out) {
-                std::vector<Tap> t(static_cast<size_t>(out));
-                const int64_t factor = std::max<int64_t>(1, (out + source - 1) / source);
-                const int64_t enlarged = source * factor;
-                for (int x = 0; x < out; ++x) {
-                    // In 1/256ths of an enlarged pixel.
-                    int64_t u = ((2 * x + 1) * enlarged * 256) / (2 * out) - 128;
-                    u = std::max<int64_t>(0, u);
-                    const int64_t e0 = std::min<int64_t>(u >> 8, enlarged - 1);
-                    const int64_t e1 = std::min<int64_t>(e0 + 1, enlarged - 1);
-                    t[x].first = static_cast<int>(e0 / factor);
-                    t[x].second = static_cast<int>(e1 / factor);
-                    t[x].weight = t[x].first == t[x].second ? 0 : static_cast<uint32_t>(u & 255);
-                }
-                return t;
-            };
-            column_taps_ = taps(screen_w_, area.w);
-            row_taps_ = taps(screen_h_, area.h);
-            column_first_.clear();
-            blended_columns_.clear();
-            for (int x = 0; x < area.w; ++x) {
-                column_first_.push_back(column_taps_[x].first);
-                if (column_taps_[x].weight != 0) blended_columns_.push_back(x);
-            }
-            taps_for_w_ = area.w;
-            taps_for_h_ = area.h;
-            taps_src_w_ = screen_w_;
-            taps_src_h_ = screen_h_;
-            full = true;
-        }
-        dirty_rows_.assign(static_cast<size_t>(screen_h_), full ? 1 : 0);
-        if (!full) {
-            for (int sy = 0; sy < screen_h_; ++sy) {
-                const size_t at = static_cast<size_t>(sy) * screen_w_;
-                dirty_rows_[sy] = std::memcmp(&displayed_[at], &last_displayed_[at], screen_w_) != 0;
-            }
-        }
-        last_displayed_ = displayed_;
-        // Each screen row once across, then the output rows from one or two
-        // of those.
-        const size_t width = static_cast<size_t>(area.w);
-        wide_rows_.resize(width * static_cast<size_t>(screen_h_));
-        for (int sy = 0; sy < screen_h_; ++sy) {
-            if (!dirty_rows_[sy]) continue;
-            const uint8_t* src = &displayed_[static_cast<size_t>(sy) * screen_w_];
-            uint32_t* wide = &wide_rows_[width * static_cast<size_t>(sy)];
-            const int* first = column_first_.data();
-            for (size_t x = 0; x < width; ++x) {
-                wide[x] = colours_[src[first[x]]];
-            }
-            for (const int x : blended_columns_) {
-                const Tap& cx = column_taps_[x];
-                wide[x] = mix(wide[x], colours_[src[cx.second]], cx.weight);
-            }
-        }
         if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-        int dirty_top = area.h;
-        int dirty_bottom = -1;
-        for (int y = 0; y < area.h; ++y) {
-            const Tap& ry = row_taps_[y];
-            if (!dirty_rows_[ry.first] && !dirty_rows_[ry.second]) continue;
-            dirty_top = std::min(dirty_top, y);
-            dirty_bottom = y;
-            const uint32_t* top = &wide_rows_[width * static_cast<size_t>(ry.first)];
-            auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) +
-                                                    static_cast<size_t>(area.y + y) * target->pitch) + area.x;
-            if (ry.weight == 0) {
-                std::copy(top, top + width, out);
-                continue;
-            }
-            const uint32_t* bottom = &wide_rows_[width * static_cast<size_t>(ry.second)];
-            for (size_t x = 0; x < width; ++x) {
-                out[x] = mix(top[x], bottom[x], ry.weight);
-            }
-        }
+        auto* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) +
+                                                   static_cast<size_t>(area.y) * target->pitch) + area.x;
+        band = scaler_.draw(displayed_.data(), screen_w_, screen_h_, colours_, origin,
+                            static_cast<size_t>(target->pitch), area.w, area.h, full);
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-        if (!full) {
-            // Show only the band of rows drawn again.
-            if (dirty_bottom >= dirty_top) {
-                const SDL_Rect band{area.x, area.y + dirty_top, area.w, dirty_bottom - dirty_top + 1};
-                SDL_UpdateWindowSurfaceRects(window_, &band, 1);
-            }
-            return;
-        }
     }
     if (target != window_surface) {
         SDL_BlitSurface(target, nullptr, window_surface, nullptr);
     }
-    SDL_UpdateWindowSurface(window_);
+    if (full || !have_picture_) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (!band.empty()) {
+        // Show only the band of rows drawn again.
+        const SDL_Rect shown{area.x, area.y + band.top, area.w, band.bottom - band.top + 1};
+        SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
+    }
 }
 
 void WindowHost::draw() {
