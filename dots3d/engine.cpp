@@ -36,31 +36,31 @@ void objectrec::setpos() {
     }
 }
 
-void objectrec::rotateobjxy(int16_t degrees) {
+namespace {
+
+// Turns points start..end - 1 by whole degrees in the plane of their
+// coordinates a and b about the centre (ca, cb): cosine and sine stored in
+// single precision, each point's offsets from the centre stored, the new
+// coordinates formed at extended precision and stored.
+void turn(int16_t start, int16_t end, float pointrec::*a, float pointrec::*b, float ca, float cb,
+          int16_t degrees) {
     const float cosval = static_cast<float>(std::cos(radians(degrees)));
     const float sinval = static_cast<float>(std::sin(radians(degrees)));
     for (int16_t i = start; i < end; i++) {
-        const float tempx = static_cast<float>(static_cast<long double>(p[i].x) - curx);
-        const float tempy = static_cast<float>(static_cast<long double>(p[i].y) - cury);
-        p[i].x = static_cast<float>(static_cast<long double>(tempx) * cosval -
-                                    static_cast<long double>(tempy) * sinval + curx);
-        p[i].y = static_cast<float>(static_cast<long double>(tempx) * sinval +
-                                    static_cast<long double>(tempy) * cosval + cury);
+        const float tempa = static_cast<float>(static_cast<long double>(p[i].*a) - ca);
+        const float tempb = static_cast<float>(static_cast<long double>(p[i].*b) - cb);
+        p[i].*a = static_cast<float>(static_cast<long double>(tempa) * cosval -
+                                     static_cast<long double>(tempb) * sinval + ca);
+        p[i].*b = static_cast<float>(static_cast<long double>(tempa) * sinval +
+                                     static_cast<long double>(tempb) * cosval + cb);
     }
 }
 
-void objectrec::rotateobjyz(int16_t degrees) {
-    const float cosval = static_cast<float>(std::cos(radians(degrees)));
-    const float sinval = static_cast<float>(std::sin(radians(degrees)));
-    for (int16_t i = start; i < end; i++) {
-        const float tempy = static_cast<float>(static_cast<long double>(p[i].y) - cury);
-        const float tempz = static_cast<float>(static_cast<long double>(p[i].z) - curz);
-        p[i].y = static_cast<float>(static_cast<long double>(tempy) * cosval -
-                                    static_cast<long double>(tempz) * sinval + cury);
-        p[i].z = static_cast<float>(static_cast<long double>(tempy) * sinval +
-                                    static_cast<long double>(tempz) * cosval + curz);
-    }
-}
+}  // namespace
+
+void objectrec::rotateobjxy(int16_t degrees) { turn(start, end, &pointrec::x, &pointrec::y, curx, cury, degrees); }
+
+void objectrec::rotateobjyz(int16_t degrees) { turn(start, end, &pointrec::y, &pointrec::z, cury, curz, degrees); }
 
 void objectrec::translateobj(int16_t countdown) {
     if (countdown <= 0) {

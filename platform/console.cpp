@@ -253,15 +253,20 @@ void Console::finish_escape(char final_byte) {
     m.memory.write8(bda_cursor + 1, static_cast<uint8_t>(row));
 }
 
-void Console::mirror_byte(uint8_t ch) {
+void Console::release_cr() {
     if (pending_cr_) {
         pending_cr_ = false;
-        if (ch == '\n') {
-            mirror_pending_ += '\n';
-            return;
-        }
         mirror_pending_ += '\r';
     }
+}
+
+void Console::mirror_byte(uint8_t ch) {
+    if (pending_cr_ && ch == '\n') {
+        pending_cr_ = false;
+        mirror_pending_ += '\n';
+        return;
+    }
+    release_cr();
     switch (ch) {
     case '\r':
         pending_cr_ = true;
@@ -312,10 +317,7 @@ void Console::write(const char* data, size_t n) {
                 params_ += static_cast<char>(ch);
             } else {
                 state_ = State::plain;
-                if (pending_cr_) {
-                    pending_cr_ = false;
-                    mirror_pending_ += '\r';
-                }
+                release_cr();
                 mirror_pending_ += sequence_;
                 finish_escape(static_cast<char>(ch));
             }
@@ -326,10 +328,7 @@ void Console::write(const char* data, size_t n) {
 }
 
 void Console::finish_mirror() {
-    if (pending_cr_) {
-        pending_cr_ = false;
-        mirror_pending_ += '\r';
-    }
+    release_cr();
     flush_mirror();
 }
 

@@ -48,6 +48,8 @@ private:
     void sgr(int code);
     void finish_escape(char final_byte);
     void mirror_byte(uint8_t ch);
+    // A CR held back to see whether an LF follows goes out as it is.
+    void release_cr();
     void put_cell(int column, int row, uint8_t ch, uint8_t attribute, bool bios = false);
 
     Machine& machine_;

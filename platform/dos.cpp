@@ -24,24 +24,29 @@ void* farmalloc(uint32_t nbytes) {
     return machine().memory.far_alloc(nbytes);
 }
 
-void* _fmemcpy(void* dest, const void* src, uint16_t n) {
+namespace {
+
+// A block copy or fill is a service point; one that writes video memory is
+// a pacing point too.
+void before_block_write(void* dest, uint16_t n) {
     auto& m = machine();
     m.service();
     if (m.memory.touches_video(dest, n)) {
         m.pacing_point();
         ++m.video_block_writes;
     }
+}
+
+}  // namespace
+
+void* _fmemcpy(void* dest, const void* src, uint16_t n) {
+    before_block_write(dest, n);
     std::memmove(dest, src, n);
     return dest;
 }
 
 void* _fmemset(void* dest, int16_t value, uint16_t n) {
-    auto& m = machine();
-    m.service();
-    if (m.memory.touches_video(dest, n)) {
-        m.pacing_point();
-        ++m.video_block_writes;
-    }
+    before_block_write(dest, n);
     std::memset(dest, static_cast<uint8_t>(value), n);
     return dest;
 }

@@ -19,6 +19,15 @@ constexpr int64_t status_read_ns = 1000;
 
 volatile std::sig_atomic_t interrupted = 0;
 
+// The key that --auto-key presses.
+constexpr uint16_t auto_key_word = 0x3920;  // space
+
+std::string port_name(uint16_t port) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%03Xh", port);
+    return buf;
+}
+
 }  // namespace
 
 void note_interrupt() { interrupted = 1; }
@@ -113,7 +122,7 @@ void Machine::set_host(std::unique_ptr<Host> host) { host_ = std::move(host); }
 void Machine::add_sink(std::unique_ptr<FrameSink> sink) { sinks_.push_back(std::move(sink)); }
 
 int64_t Machine::now_ns() {
-    if (host_ && host_->real_time()) {
+    if (real_time()) {
         return host_->wall_now_ns();
     }
     return virtual_now_ns_;
@@ -143,7 +152,7 @@ void Machine::deliver_scripted_keys() {
 }
 
 void Machine::advance_to(int64_t t_ns) {
-    const bool real = host_ && host_->real_time();
+    const bool real = real_time();
     for (;;) {
         const int64_t next_refresh = refresh_time_ns(refresh_count_ + 1);
         int64_t step = std::min(t_ns, next_refresh);
@@ -158,18 +167,8 @@ void Machine::advance_to(int64_t t_ns) {
         }
         const int64_t now = now_ns();
         deliver_scripted_keys();
-        // In a window a slow step may pass several refreshes: show only the
-        // last picture, but count every refresh.
-        while (refresh_time_ns(refresh_count_ + 1) <= now) {
-            ++refresh_count_;
-            display_refresh();
-        }
-        if (interrupted) {
-            request_close(130);
-        }
-        if (close_requested_) {
-            throw ProgramExit{close_code_};
-        }
+        catch_up_refreshes(now);
+        end_if_closed();
         if (now >= t_ns) {
             return;
         }
@@ -178,15 +177,24 @@ void Machine::advance_to(int64_t t_ns) {
 
 void Machine::service() {
     ++service_calls_;
-    if (host_ && host_->real_time()) {
+    if (real_time()) {
         host_->poll_events();
-        const int64_t now = now_ns();
-        while (refresh_time_ns(refresh_count_ + 1) <= now) {
-            ++refresh_count_;
-            display_refresh();
-        }
+        catch_up_refreshes(now_ns());
     }
     deliver_scripted_keys();
+    end_if_closed();
+}
+
+void Machine::catch_up_refreshes(int64_t now) {
+    // In a window a slow step may pass several refreshes: each is counted
+    // and shown.
+    while (refresh_time_ns(refresh_count_ + 1) <= now) {
+        ++refresh_count_;
+        display_refresh();
+    }
+}
+
+void Machine::end_if_closed() {
     if (interrupted) {
         request_close(130);
     }
@@ -223,28 +231,35 @@ void Machine::press_key(uint16_t key_word) {
     waiting_for_key_ = false;
 }
 
-void Machine::note_empty_key_test() {
-    if (!waiting_for_key_) {
-        waiting_for_key_ = true;
-        waiting_since_ns_ = now_ns();
-        return;
+bool Machine::start_waiting() {
+    if (waiting_for_key_) {
+        return false;
     }
-    const bool real = host_ && host_->real_time();
-    if (real || scripted_keys_left()) {
-        return;
-    }
+    waiting_for_key_ = true;
+    waiting_since_ns_ = now_ns();
+    return true;
+}
+
+int64_t Machine::auto_key_time() {
     if (settings.auto_key_ns == 0) {
         fatal("the program waits for a key, and no key is left (--keys used up, --auto-key 0)");
     }
-    if (now_ns() >= waiting_since_ns_ + settings.auto_key_ns) {
-        press_key(0x3920);  // space
+    return waiting_since_ns_ + settings.auto_key_ns;
+}
+
+void Machine::note_empty_key_test() {
+    if (start_waiting() || real_time() || scripted_keys_left()) {
+        return;
+    }
+    if (now_ns() >= auto_key_time()) {
+        press_key(auto_key_word);
     }
 }
 
 void Machine::key_test() {
     service();
     pacing_point();
-    if (!(host_ && host_->real_time())) {
+    if (!real_time()) {
         advance_to(virtual_now_ns_ + key_test_step_ns);
     }
     if (keyboard.empty() && !keyboard.pending_scan) {
@@ -257,11 +272,8 @@ void Machine::wait_for_key() {
     if (!keyboard.empty()) {
         return;
     }
-    if (!waiting_for_key_) {
-        waiting_for_key_ = true;
-        waiting_since_ns_ = now_ns();
-    }
-    const bool real = host_ && host_->real_time();
+    start_waiting();
+    const bool real = real_time();
     while (keyboard.empty()) {
         if (real) {
             // Wake for each refresh (the display, the window's events).
@@ -272,12 +284,9 @@ void Machine::wait_for_key() {
             advance_to(settings.keys[next_key_].time_ns);
             continue;
         }
-        if (settings.auto_key_ns == 0) {
-            fatal("the program waits for a key, and no key is left (--keys used up, --auto-key 0)");
-        }
-        advance_to(waiting_since_ns_ + settings.auto_key_ns);
+        advance_to(auto_key_time());
         if (keyboard.empty()) {
-            press_key(0x3920);  // space
+            press_key(auto_key_word);
         }
     }
 }
@@ -288,18 +297,14 @@ uint8_t Machine::port_in(uint16_t port) {
         if (port >= 0x3C0 && port <= 0x3CF) {
             return vga.port_in(port);
         }
-        fatal("port " + [port] {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%03Xh", port);
-            return std::string(buf);
-        }() + " is not readable on this virtual PC");
+        fatal("port " + port_name(port) + " is not readable on this virtual PC");
     }
     // Input status register 1. Each read takes a microsecond of machine
     // time. A program that reads the same value again, with no other call
     // into the machine in between, is polling for the retrace bit to change:
     // time passes to that change (a window sleeps), and the next read sees
     // the new state.
-    const bool real = host_ && host_->real_time();
+    const bool real = real_time();
     if (!real) {
         advance_to(virtual_now_ns_ + status_read_ns);
     }
@@ -337,9 +342,7 @@ void Machine::port_out(uint16_t port, uint8_t value) {
         vga.port_out(port, value);
         return;
     }
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%03Xh", port);
-    fatal(std::string("port ") + buf + " is not writable on this virtual PC");
+    fatal("port " + port_name(port) + " is not writable on this virtual PC");
 }
 
 void Machine::speaker(uint16_t hz) {

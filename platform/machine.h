@@ -168,6 +168,14 @@ private:
     void deliver_scripted_keys();
     bool scripted_keys_left() const { return next_key_ < settings.keys.size(); }
     void note_empty_key_test();
+    // A key wait begins (true) unless one is already going on.
+    bool start_waiting();
+    // When --auto-key presses during the present wait; stops the run when it never will.
+    int64_t auto_key_time();
+    void catch_up_refreshes(int64_t now_ns);
+    // Ends the run in order once the window was closed or Ctrl-C pressed.
+    void end_if_closed();
+    bool real_time() const { return host_ && host_->real_time(); }
 
     std::unique_ptr<Host> host_;
     std::vector<std::unique_ptr<FrameSink>> sinks_;

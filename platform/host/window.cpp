@@ -619,12 +619,15 @@ void WindowHost::upload(const Screen& screen) {
             std::fill(row, row + 8, cursor_.colour);
         }
     }
+    // The DAC as 32-bit colours: 0x00RRGGBB for our scaler, opaque ARGB for
+    // the texture.
+    const uint32_t alpha = software_ ? 0u : 0xFF000000u;
+    for (int i = 0; i < 256; ++i) {
+        colours_[i] = alpha | static_cast<uint32_t>(dac_to_8bit(screen.palette[i * 3])) << 16 |
+                      static_cast<uint32_t>(dac_to_8bit(screen.palette[i * 3 + 1])) << 8 |
+                      dac_to_8bit(screen.palette[i * 3 + 2]);
+    }
     if (software_) {
-        for (int i = 0; i < 256; ++i) {
-            colours_[i] = static_cast<uint32_t>(dac_to_8bit(screen.palette[i * 3])) << 16 |
-                          static_cast<uint32_t>(dac_to_8bit(screen.palette[i * 3 + 1])) << 8 |
-                          dac_to_8bit(screen.palette[i * 3 + 2]);
-        }
         screen_w_ = screen.width;
         screen_h_ = screen.height;
         shown_ = screen;
@@ -639,11 +642,6 @@ void WindowHost::upload(const Screen& screen) {
         SDL_SetTextureScaleMode(screen_texture_, SDL_ScaleModeNearest);
         screen_w_ = screen.width;
         screen_h_ = screen.height;
-    }
-    for (int i = 0; i < 256; ++i) {
-        colours_[i] = 0xFF000000u | static_cast<uint32_t>(dac_to_8bit(screen.palette[i * 3])) << 16 |
-                      static_cast<uint32_t>(dac_to_8bit(screen.palette[i * 3 + 1])) << 8 |
-                      dac_to_8bit(screen.palette[i * 3 + 2]);
     }
     void* pixels = nullptr;
     int pitch = 0;
