@@ -13,7 +13,7 @@
 #include "flydots/gamma.h"
 #include "nomemory.h"
 #include "nusk.h"
-#include "digest.h"
+#include "golden.h"
 #include "testing.h"
 
 namespace {
@@ -25,8 +25,6 @@ const vpc::testing::Result& flight() {
     static const vpc::testing::Result result = vpc::testing::run(flydots::main, {{"--keys", "5"}});
     return result;
 }
-
-using dots3d_test::pictures_digest;
 
 // The point table and camera as main leaves them (main runs to its end on
 // an in-process machine; auto-key ends its final wait).
@@ -324,9 +322,9 @@ TEST(FlydotsProgram, FrameThatCannotBeObtainedStopsInTextMode) {
     }
 }
 
-TEST(FlydotsProgram, EveryPictureExactToThePixel) {
+TEST(FlydotsProgram, EveryFrameAsRecorded) {
     // Pinned from a run that matched, pixel for pixel, a separate computation
     // of the flight from its steps; any change of a rounding point, a summation
-    // order or a window test moves some pixel of some picture.
-    EXPECT_EQ(pictures_digest(flight()), 1906125147141505799u);
+    // order, a window test, a palette entry or a pause moves some frame.
+    EXPECT_TRUE(golden::matches(flight(), "flydots"));
 }

@@ -15,7 +15,7 @@
 #include "nomemory.h"
 #include "nusk.h"
 #include "qor.h"
-#include "digest.h"
+#include "golden.h"
 #include "testing.h"
 #include "vshapes.h"
 
@@ -28,8 +28,6 @@ const vpc::testing::Result& script() {
     static const vpc::testing::Result result = vpc::testing::run(morphdots::main, {{"--keys", "6"}});
     return result;
 }
-
-using dots3d_test::pictures_digest;
 
 // An empty table on a fresh machine.
 class MorphdotsTable : public ::testing::Test {
@@ -591,9 +589,9 @@ TEST(MorphdotsScript, KeyPressedDuringTheAnimationEndsTheFinalWaitAtOnce) {
     EXPECT_LT(text_ns - r.speaker[1].time_ns, 30'000'000);
 }
 
-TEST(MorphdotsScript, EveryPictureExactToThePixel) {
+TEST(MorphdotsScript, EveryFrameAsRecorded) {
     // Pinned from a run that matched, pixel for pixel, a separate computation
     // of the script from its steps; any change of a rounding point, a summation
-    // order or a window test moves some pixel of some picture.
-    EXPECT_EQ(pictures_digest(script()), 4255042378728609437u);
+    // order, a window test, a palette entry or a pause moves some frame.
+    EXPECT_TRUE(golden::matches(script(), "morphdots"));
 }
