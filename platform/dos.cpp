@@ -33,7 +33,7 @@ void before_block_write(void* dest, uint16_t n) {
     m.service();
     if (m.memory.touches_video(dest, n)) {
         m.pacing_point();
-        ++m.video_block_writes;
+        ++m.probes().video_block_writes;
     }
 }
 
@@ -140,10 +140,10 @@ void exit(int16_t status) {
     throw vpc::ProgramExit{static_cast<uint8_t>(status)};
 }
 
-void srand(uint16_t seed) { machine().random_state = seed; }
+void srand(uint16_t seed) { machine().random_state() = seed; }
 
 int16_t rand() {
-    auto& state = machine().random_state;
+    auto& state = machine().random_state();
     state = state * 22695477u + 1u;
     return static_cast<int16_t>((state >> 16) & 0x7FFF);
 }
@@ -156,7 +156,7 @@ void randomize() {
     auto& m = machine();
     m.service();
     if (m.settings.seed) {
-        m.random_state = *m.settings.seed;
+        m.random_state() = *m.settings.seed;
         return;
     }
     // The time of day, in seconds, as the run-time's time() gives it.

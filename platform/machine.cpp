@@ -12,11 +12,6 @@ namespace vpc {
 
 namespace {
 
-constexpr int64_t refresh_hz_millis = 70086;  // 70.086 Hz
-constexpr int64_t scan_lines_per_refresh = 449;
-constexpr int64_t retrace_scan_lines = 2;
-constexpr int64_t status_read_ns = 1000;
-
 volatile std::sig_atomic_t interrupted = 0;
 
 // The key that --auto-key presses.
@@ -32,7 +27,7 @@ std::string port_name(uint16_t port) {
 
 void note_interrupt() { interrupted = 1; }
 
-int execute(ProgramMainFn entry, std::string* message) {
+int execute(ProgramMain entry, std::string* message) {
     Machine& m = machine();
     int code = 0;
     message->clear();
@@ -55,23 +50,6 @@ int execute(ProgramMainFn entry, std::string* message) {
     return code;
 }
 
-int64_t refresh_time_ns(uint64_t n) {
-    const __int128 scaled = static_cast<__int128>(n) * 1'000'000'000'000LL;
-    return static_cast<int64_t>((scaled + refresh_hz_millis - 1) / refresh_hz_millis);
-}
-
-uint64_t refresh_at(int64_t t_ns) {
-    if (t_ns <= 0) {
-        return 0;
-    }
-    const __int128 scaled = static_cast<__int128>(t_ns) * refresh_hz_millis;
-    return static_cast<uint64_t>(scaled / 1'000'000'000'000LL);
-}
-
-int64_t retrace_length_ns() {
-    return refresh_time_ns(1) * retrace_scan_lines / scan_lines_per_refresh;
-}
-
 Machine& machine() {
     static Machine the_machine;
     return the_machine;
@@ -92,78 +70,56 @@ void Machine::reset(const Settings& new_settings) {
     vga.reset(memory);
     bios_reset(*this);
     console.reset();
-    host_.reset();
-    sinks_.clear();
-    trace_ports = false;
-    port_writes.clear();
-    speaker_changes.clear();
-    random_state = 1;
-    virtual_now_ns_ = 0;
-    refresh_count_ = 0;
-    last_pacing_refresh_ = UINT64_MAX;
-    last_pacing_ns_ = INT64_MIN;
-    next_key_ = 0;
-    waiting_for_key_ = false;
-    waiting_since_ns_ = 0;
-    last_status_read_ = -1;
-    status_read_call_ = 0;
-    service_calls_ = 0;
-    forced_status_ = -1;
-    shut_down_ = false;
-    close_requested_ = false;
-    close_code_ = 0;
-    video_block_writes = 0;
-    have_last_screen_ = false;
-    last_screen_ = Screen{};
+    run_ = Run{};
 }
 
-void Machine::set_host(std::unique_ptr<Host> host) { host_ = std::move(host); }
+void Machine::set_host(std::unique_ptr<Host> host) { run_.host = std::move(host); }
 
-void Machine::add_sink(std::unique_ptr<FrameSink> sink) { sinks_.push_back(std::move(sink)); }
+void Machine::add_sink(std::unique_ptr<FrameSink> sink) { run_.sinks.push_back(std::move(sink)); }
 
 int64_t Machine::now_ns() {
     if (real_time()) {
-        return host_->wall_now_ns();
+        return run_.host->wall_now_ns();
     }
-    return virtual_now_ns_;
+    return run_.virtual_now_ns;
 }
 
 void Machine::display_refresh() {
     // Compare the raw state first: most refreshes show the same picture.
-    const bool changed = !have_last_screen_ || !vga.shows(memory, last_screen_);
+    const bool changed = !run_.have_last_screen || !vga.shows(memory, run_.last_screen);
     if (changed) {
-        last_screen_ = vga.snapshot(memory);
-        have_last_screen_ = true;
+        run_.last_screen = vga.snapshot(memory);
+        run_.have_last_screen = true;
     }
-    for (auto& sink : sinks_) {
-        sink->on_refresh(refresh_count_, last_screen_, changed);
+    for (auto& sink : run_.sinks) {
+        sink->on_refresh(run_.refresh_count, run_.last_screen, changed);
     }
-    if (host_) {
-        host_->present(refresh_count_, last_screen_, changed);
+    if (run_.host) {
+        run_.host->present(run_.refresh_count, run_.last_screen, changed);
     }
 }
 
 void Machine::deliver_scripted_keys() {
     const int64_t now = now_ns();
-    while (next_key_ < settings.keys.size() && settings.keys[next_key_].time_ns <= now) {
-        press_key(settings.keys[next_key_].key_word);
-        ++next_key_;
+    while (run_.next_key < settings.keys.size() && settings.keys[run_.next_key].time_ns <= now) {
+        press_key(settings.keys[run_.next_key].key_word);
+        ++run_.next_key;
     }
 }
 
 void Machine::advance_to(int64_t t_ns) {
     const bool real = real_time();
     for (;;) {
-        const int64_t next_refresh = refresh_time_ns(refresh_count_ + 1);
+        const int64_t next_refresh = refresh_time_ns(run_.refresh_count + 1);
         int64_t step = std::min(t_ns, next_refresh);
-        if (next_key_ < settings.keys.size()) {
-            step = std::min(step, std::max(settings.keys[next_key_].time_ns, now_ns()));
+        if (run_.next_key < settings.keys.size()) {
+            step = std::min(step, std::max(settings.keys[run_.next_key].time_ns, now_ns()));
         }
         if (real) {
-            host_->sleep_until(step);
-            host_->poll_events();
-        } else if (step > virtual_now_ns_) {
-            virtual_now_ns_ = step;
+            run_.host->sleep_until(step);
+            run_.host->poll_events();
+        } else if (step > run_.virtual_now_ns) {
+            run_.virtual_now_ns = step;
         }
         const int64_t now = now_ns();
         deliver_scripted_keys();
@@ -176,9 +132,9 @@ void Machine::advance_to(int64_t t_ns) {
 }
 
 void Machine::service() {
-    ++service_calls_;
+    ++run_.service_calls;
     if (real_time()) {
-        host_->poll_events();
+        run_.host->poll_events();
         catch_up_refreshes(now_ns());
     }
     deliver_scripted_keys();
@@ -188,8 +144,8 @@ void Machine::service() {
 void Machine::catch_up_refreshes(int64_t now) {
     // In a window a slow step may pass several refreshes: each is counted
     // and shown.
-    while (refresh_time_ns(refresh_count_ + 1) <= now) {
-        ++refresh_count_;
+    while (refresh_time_ns(run_.refresh_count + 1) <= now) {
+        ++run_.refresh_count;
         display_refresh();
     }
 }
@@ -198,8 +154,8 @@ void Machine::end_if_closed() {
     if (interrupted) {
         request_close(130);
     }
-    if (close_requested_) {
-        throw ProgramExit{close_code_};
+    if (run_.close_requested) {
+        throw ProgramExit{run_.close_code};
     }
 }
 
@@ -213,30 +169,30 @@ void Machine::pacing_point() {
         return;
     }
     if (settings.fps < 0) {
-        if (refresh_count_ == last_pacing_refresh_) {
-            advance_to(refresh_time_ns(refresh_count_ + 1));
+        if (run_.refresh_count == run_.last_pacing_refresh) {
+            advance_to(refresh_time_ns(run_.refresh_count + 1));
         }
-        last_pacing_refresh_ = refresh_count_;
+        run_.last_pacing_refresh = run_.refresh_count;
         return;
     }
     const int64_t interval = ns_per_second / settings.fps;
-    if (last_pacing_ns_ != INT64_MIN && now_ns() < last_pacing_ns_ + interval) {
-        advance_to(last_pacing_ns_ + interval);
+    if (run_.last_pacing_ns != INT64_MIN && now_ns() < run_.last_pacing_ns + interval) {
+        advance_to(run_.last_pacing_ns + interval);
     }
-    last_pacing_ns_ = now_ns();
+    run_.last_pacing_ns = now_ns();
 }
 
 void Machine::press_key(uint16_t key_word) {
     keyboard.push(key_word);  // a full buffer drops the key
-    waiting_for_key_ = false;
+    run_.waiting_for_key = false;
 }
 
 bool Machine::start_waiting() {
-    if (waiting_for_key_) {
+    if (run_.waiting_for_key) {
         return false;
     }
-    waiting_for_key_ = true;
-    waiting_since_ns_ = now_ns();
+    run_.waiting_for_key = true;
+    run_.waiting_since_ns = now_ns();
     return true;
 }
 
@@ -244,7 +200,7 @@ int64_t Machine::auto_key_time() {
     if (settings.auto_key_ns == 0) {
         fatal("the program waits for a key, and no key is left (--keys used up, --auto-key 0)");
     }
-    return waiting_since_ns_ + settings.auto_key_ns;
+    return run_.waiting_since_ns + settings.auto_key_ns;
 }
 
 void Machine::note_empty_key_test() {
@@ -260,7 +216,7 @@ void Machine::key_test() {
     service();
     pacing_point();
     if (!real_time()) {
-        advance_to(virtual_now_ns_ + key_test_step_ns);
+        advance_to(run_.virtual_now_ns + key_test_step_ns);
     }
     if (keyboard.empty() && !keyboard.pending_scan) {
         note_empty_key_test();
@@ -277,11 +233,11 @@ void Machine::wait_for_key() {
     while (keyboard.empty()) {
         if (real) {
             // Wake for each refresh (the display, the window's events).
-            advance_to(refresh_time_ns(refresh_count_ + 1));
+            advance_to(refresh_time_ns(run_.refresh_count + 1));
             continue;
         }
         if (scripted_keys_left()) {
-            advance_to(settings.keys[next_key_].time_ns);
+            advance_to(settings.keys[run_.next_key].time_ns);
             continue;
         }
         advance_to(auto_key_time());
@@ -293,50 +249,31 @@ void Machine::wait_for_key() {
 
 uint8_t Machine::port_in(uint16_t port) {
     service();
-    if (port != 0x3DA) {
-        if (port >= 0x3C0 && port <= 0x3CF) {
-            return vga.port_in(port);
-        }
-        fatal("port " + port_name(port) + " is not readable on this virtual PC");
+    if (port == input_status_port) {
+        return read_input_status();
     }
-    // Input status register 1. Each read takes a microsecond of machine
-    // time. A program that reads the same value again, with no other call
-    // into the machine in between, is polling for the retrace bit to change:
-    // time passes to that change (a window sleeps), and the next read sees
-    // the new state.
+    if (port >= 0x3C0 && port <= 0x3CF) {
+        return vga.port_in(port);
+    }
+    fatal("port " + port_name(port) + " is not readable on this virtual PC");
+}
+
+uint8_t Machine::read_input_status() {
     const bool real = real_time();
     if (!real) {
-        advance_to(virtual_now_ns_ + status_read_ns);
+        advance_to(run_.virtual_now_ns + RetraceStatus::read_ns);
     }
-    const int64_t now = now_ns();
-    const uint64_t n = refresh_at(now);
-    const int64_t retrace_end = refresh_time_ns(n) + retrace_length_ns();
-    uint8_t value = Vga::status_port(now < retrace_end);
-    if (forced_status_ >= 0 && now < forced_until_ns_) {
-        // A window's sleep may overshoot the short retrace: the change that
-        // was slept for is still seen once.
-        value = static_cast<uint8_t>(forced_status_);
+    const RetraceStatus::Read read = run_.retrace.read(now_ns(), run_.service_calls, real);
+    if (read.wait_until_ns) {
+        advance_to(*read.wait_until_ns);
     }
-    forced_status_ = -1;
-    const bool polling = value == last_status_read_ && service_calls_ == status_read_call_ + 1;
-    status_read_call_ = service_calls_;
-    if (polling) {
-        const bool in_retrace = (value & 8) != 0;
-        const int64_t change = in_retrace ? retrace_end : refresh_time_ns(n + 1);
-        advance_to(real ? change : change - status_read_ns);
-        if (real) {
-            forced_status_ = Vga::status_port(!in_retrace);
-            forced_until_ns_ = change + 2'000'000;
-        }
-    }
-    last_status_read_ = value;
-    return value;
+    return read.value;
 }
 
 void Machine::port_out(uint16_t port, uint8_t value) {
     service();
-    if (trace_ports) {
-        port_writes.push_back({port, value});
+    if (run_.probes.trace_ports) {
+        run_.probes.port_writes.push_back({port, value});
     }
     if (port >= 0x3C0 && port <= 0x3CF) {
         vga.port_out(port, value);
@@ -347,39 +284,39 @@ void Machine::port_out(uint16_t port, uint8_t value) {
 
 void Machine::speaker(uint16_t hz) {
     service();
-    speaker_changes.push_back({now_ns(), hz});
-    if (host_) {
-        host_->speaker(hz);
+    run_.probes.speaker.push_back({now_ns(), hz});
+    if (run_.host) {
+        run_.host->speaker(hz);
     }
 }
 
 void Machine::fatal(const std::string& message) { throw MachineStop{message, 1}; }
 
 void Machine::shut_down() {
-    if (shut_down_) {
+    if (run_.shut_down) {
         return;
     }
-    shut_down_ = true;
-    close_requested_ = false;
+    run_.shut_down = true;
+    run_.close_requested = false;
     interrupted = 0;
     // The last state reaches the display (and every capture) once. A capture
     // that fails there still lets the rest finish in order, then reports.
     std::optional<MachineStop> failed;
     try {
-        advance_to(refresh_time_ns(refresh_count_ + 1));
+        advance_to(refresh_time_ns(run_.refresh_count + 1));
     } catch (const ProgramExit&) {
     } catch (const MachineStop& stop) {
         failed = stop;
     }
-    if (host_) {
-        host_->speaker(0);
+    if (run_.host) {
+        run_.host->speaker(0);
     }
     console.finish_mirror();
-    for (auto& sink : sinks_) {
-        sink->finish(refresh_count_);
+    for (auto& sink : run_.sinks) {
+        sink->finish(run_.refresh_count);
     }
-    if (host_) {
-        host_->finish();
+    if (run_.host) {
+        run_.host->finish();
     }
     if (failed) {
         throw *failed;

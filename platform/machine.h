@@ -4,7 +4,7 @@
 //
 // Time and pacing. The machine has one clock in nanoseconds. Display refresh
 // n happens at n / 70.086 s; the vertical retrace is the first two scan lines'
-// time of each refresh. Headless, the clock is virtual: it moves only where the
+// time of each refresh (retrace.h). Headless, the clock is virtual: it moves only where the
 // program waits (delay, retrace, key, pacing) and at each key test by 1 ms.
 // In a window it follows the wall clock and every wait sleeps.
 // Pacing points (a block copy or fill that writes video memory, a key test)
@@ -21,22 +21,15 @@
 #include "console.h"
 #include "keyboard.h"
 #include "memory.h"
+#include "program.h"
+#include "retrace.h"
 #include "screen.h"
 #include "vga.h"
 
 namespace vpc {
 
-using ProgramMainFn = int (*)();
-
 constexpr int64_t ns_per_second = 1'000'000'000;
 constexpr int64_t key_test_step_ns = 1'000'000;
-
-// Refresh n starts at ceil(n * 10^12 / 70086) ns (70.086 Hz).
-int64_t refresh_time_ns(uint64_t n);
-// The last refresh that has started at time t.
-uint64_t refresh_at(int64_t t_ns);
-// The vertical retrace at the start of each refresh: 2 of 449 scan lines.
-int64_t retrace_length_ns();
 
 struct ScriptedKey {
     int64_t time_ns = 0;
@@ -84,14 +77,24 @@ public:
     virtual void finish() {}
 };
 
-struct SpeakerChange {
+struct SpeakerEvent {
     int64_t time_ns = 0;
-    uint16_t hz = 0;  // 0: off
+    uint16_t hz = 0;  // 0: speaker off
+    bool operator==(const SpeakerEvent&) const = default;
 };
 
-struct PortAccess {
+struct PortWrite {
     uint16_t port = 0;
     uint8_t value = 0;
+    bool operator==(const PortWrite&) const = default;
+};
+
+// What a run leaves for tests to look at; the machine only records it.
+struct Probes {
+    bool trace_ports = false;             // record every port write
+    std::vector<PortWrite> port_writes;
+    std::vector<SpeakerEvent> speaker;    // every speaker change
+    uint64_t video_block_writes = 0;      // block copies and fills that wrote video memory
 };
 
 // Thrown to end the run: the program's exit, or the machine stopping it.
@@ -114,14 +117,15 @@ public:
     Keyboard keyboard;
     Console console;
 
-    // Host and sinks (owned).
+    // Host and sinks (owned until the next reset).
     void set_host(std::unique_ptr<Host> host);
-    Host* host() { return host_.get(); }
     void add_sink(std::unique_ptr<FrameSink> sink);
+
+    Probes& probes() { return run_.probes; }
 
     // ---- time ---------------------------------------------------------
     int64_t now_ns();
-    uint64_t refresh_count() const { return refresh_count_; }
+    uint64_t refresh_count() const { return run_.refresh_count; }
     // Let time pass until t (virtual: jump; window: sleep), refreshing the
     // display at each refresh that starts on the way and delivering keys.
     void advance_to(int64_t t_ns);
@@ -142,31 +146,54 @@ public:
     // ---- ports ---------------------------------------------------------
     uint8_t port_in(uint16_t port);
     void port_out(uint16_t port, uint8_t value);
-    bool trace_ports = false;
-    std::vector<PortAccess> port_writes;
 
     // ---- speaker -------------------------------------------------------
     void speaker(uint16_t hz);
-    std::vector<SpeakerChange> speaker_changes;
 
     // ---- random generator ---------------------------------------------
-    uint32_t random_state = 1;
+    uint32_t& random_state() { return run_.random_state; }
 
     // ---- the end -------------------------------------------------------
     // Makes the next service point end the run in order (window closed,
     // Ctrl-C); the exit code becomes code.
-    void request_close(int code = 0) { close_requested_ = true; close_code_ = code; }
-    // Counts the block copies and fills that wrote video memory.
-    uint64_t video_block_writes = 0;
+    void request_close(int code = 0) {
+        run_.close_requested = true;
+        run_.close_code = code;
+    }
     [[noreturn]] void fatal(const std::string& message);
     // One last refresh so the final state is shown, then the sinks finish.
     void shut_down();
     Screen current_screen() { return vga.snapshot(memory); }
 
 private:
+    // Everything of a run that the parts above do not keep: a reset is one
+    // assignment of a fresh Run.
+    struct Run {
+        // Destroyed in this order at a reset: the host before the sinks.
+        std::unique_ptr<Host> host;
+        std::vector<std::unique_ptr<FrameSink>> sinks;
+        Probes probes;
+        uint32_t random_state = 1;
+        int64_t virtual_now_ns = 0;
+        uint64_t refresh_count = 0;
+        uint64_t last_pacing_refresh = UINT64_MAX;
+        int64_t last_pacing_ns = INT64_MIN;
+        size_t next_key = 0;                // the next of settings.keys
+        bool waiting_for_key = false;
+        int64_t waiting_since_ns = 0;
+        uint64_t service_calls = 0;         // calls into the machine, to tell polling
+        RetraceStatus retrace;
+        bool shut_down = false;
+        bool close_requested = false;
+        int close_code = 0;
+        // The raw display state of the last refresh, to tell changed pictures.
+        Screen last_screen;
+        bool have_last_screen = false;
+    };
+
     void display_refresh();
     void deliver_scripted_keys();
-    bool scripted_keys_left() const { return next_key_ < settings.keys.size(); }
+    bool scripted_keys_left() const { return run_.next_key < settings.keys.size(); }
     void note_empty_key_test();
     // A key wait begins (true) unless one is already going on.
     bool start_waiting();
@@ -175,28 +202,11 @@ private:
     void catch_up_refreshes(int64_t now_ns);
     // Ends the run in order once the window was closed or Ctrl-C pressed.
     void end_if_closed();
-    bool real_time() const { return host_ && host_->real_time(); }
+    bool real_time() const { return run_.host && run_.host->real_time(); }
+    // Input status register 1 (see retrace.h).
+    uint8_t read_input_status();
 
-    std::unique_ptr<Host> host_;
-    std::vector<std::unique_ptr<FrameSink>> sinks_;
-    int64_t virtual_now_ns_ = 0;
-    uint64_t refresh_count_ = 0;
-    uint64_t last_pacing_refresh_ = UINT64_MAX;
-    int64_t last_pacing_ns_ = INT64_MIN;
-    size_t next_key_ = 0;
-    bool waiting_for_key_ = false;
-    int64_t waiting_since_ns_ = 0;
-    int last_status_read_ = -1;
-    uint64_t service_calls_ = 0;      // calls into the machine, to tell polling
-    uint64_t status_read_call_ = 0;   // service_calls_ at the last status read
-    int forced_status_ = -1;
-    int64_t forced_until_ns_ = 0;
-    bool shut_down_ = false;
-    bool close_requested_ = false;
-    int close_code_ = 0;
-    // The raw display state of the last refresh, to tell changed pictures.
-    Screen last_screen_;
-    bool have_last_screen_ = false;
+    Run run_;
 };
 
 // The one machine of this process.
@@ -209,6 +219,6 @@ void note_interrupt();
 // Runs a program's main on the machine as it is set up, catches its exit or
 // the machine's stop, and shuts down in order. Returns the exit code; a stop
 // message (empty for a normal end) goes to *message.
-int execute(ProgramMainFn entry, std::string* message);
+int execute(ProgramMain entry, std::string* message);
 
 }  // namespace vpc

@@ -124,7 +124,7 @@ std::string run_child(ProgramMain entry, const Options& options) {
         s.mirror_to_stdout = false;
         Machine& m = machine();
         m.reset(s);
-        m.trace_ports = options.trace_ports;
+        m.probes().trace_ports = options.trace_ports;
         if (options.record_frames) {
             m.add_sink(std::make_unique<Recorder>(&frames));
         }
@@ -134,12 +134,12 @@ std::string run_child(ProgramMain entry, const Options& options) {
         r.exit_code = execute(entry, &r.error);
         r.console = m.console.bytes();
         r.mirror = m.console.mirror();
-        for (const auto& c : m.speaker_changes) r.speaker.push_back({c.time_ns, c.hz});
-        for (const auto& p : m.port_writes) r.port_writes.push_back({p.port, p.value});
+        r.speaker = m.probes().speaker;
+        r.port_writes = m.probes().port_writes;
         r.final_screen = m.current_screen();
         r.keys_waiting = m.keyboard.count();
         r.end_ns = m.now_ns();
-        r.video_block_writes = m.video_block_writes;
+        r.video_block_writes = m.probes().video_block_writes;
     }
     w.i64(r.exit_code);
     w.str(r.error);

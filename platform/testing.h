@@ -18,18 +18,6 @@ struct Frame {
     Screen screen;
 };
 
-struct SpeakerEvent {
-    int64_t time_ns = 0;
-    uint16_t hz = 0;  // 0: speaker off
-    bool operator==(const SpeakerEvent&) const = default;
-};
-
-struct PortWrite {
-    uint16_t port = 0;
-    uint8_t value = 0;
-    bool operator==(const PortWrite&) const = default;
-};
-
 struct Result {
     int exit_code = -1;
     std::string error;        // the virtual PC's message when it stopped the run

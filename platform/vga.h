@@ -7,9 +7,7 @@
 //               blue (low 6 bits kept), then the index moves on.
 //   3C7h read:  DAC state (0 after a write index, 3 after a read index).
 //   3C8h read:  the write index.
-// Input status register 1, port 3DAh read: bit 3 is set during the vertical
-// retrace, a short interval at the start of each display refresh; bit 0 is
-// set with it (display disabled).
+// Input status register 1 (3DAh) follows the display's timing: retrace.h.
 #pragma once
 
 #include <array>
@@ -43,10 +41,9 @@ public:
     int font_height() const { return font_height_; }
     ScreenKind kind() const;
 
-    // Port I/O. status_port() answers 3DAh for the given retrace state.
+    // The DAC ports 3C7h..3C9h.
     void port_out(uint16_t port, uint8_t value);
     uint8_t port_in(uint16_t port);
-    static uint8_t status_port(bool in_retrace) { return in_retrace ? 0x09 : 0x00; }
 
     const std::array<uint8_t, 768>& dac() const { return dac_; }
     void set_dac_entry(int index, uint8_t r, uint8_t g, uint8_t b);

@@ -214,7 +214,7 @@ struct DacWrite {
 };
 
 // The DAC accesses of a trace: reads (index only, red = -1) and writes.
-std::vector<DacWrite> dac_accesses(const std::vector<vpc::PortAccess>& trace) {
+std::vector<DacWrite> dac_accesses(const std::vector<vpc::PortWrite>& trace) {
     std::vector<DacWrite> out;
     for (size_t i = 0; i < trace.size(); ++i) {
         if (trace[i].port == 0x3C7) {
@@ -229,9 +229,9 @@ std::vector<DacWrite> dac_accesses(const std::vector<vpc::PortAccess>& trace) {
 
 TEST(Setupblow, WritesTheSeventySixEntriesInOrder) {
     Session session;
-    session.machine().trace_ports = true;
+    session.machine().probes().trace_ports = true;
     blow::setupblow();
-    const auto writes = dac_accesses(session.machine().port_writes);
+    const auto writes = dac_accesses(session.machine().probes().port_writes);
     const auto expected = fixed_palette();
     ASSERT_EQ(expected.size(), 76u);
     ASSERT_EQ(writes.size(), 76u);
@@ -256,7 +256,7 @@ TEST(Fades, FadeinRaisesWithUpToThreeWritesPerEntryAndNeverLowers) {
     blow::blue[6] = 10;
     blow::red[7] = blow::green[7] = blow::blue[7] = 63;  // 63 from black
     auto& m = session.machine();
-    m.trace_ports = true;
+    m.probes().trace_ports = true;
     const int64_t start = m.now_ns();
     blow::fadein();
     EXPECT_GE(m.now_ns() - start, 640'000'000);
@@ -264,7 +264,7 @@ TEST(Fades, FadeinRaisesWithUpToThreeWritesPerEntryAndNeverLowers) {
 
     std::vector<std::vector<DacWrite>> per_entry(256);
     int reads = 0;
-    for (const auto& a : dac_accesses(m.port_writes)) {
+    for (const auto& a : dac_accesses(m.probes().port_writes)) {
         if (a.red < 0) {
             ++reads;
         } else {
@@ -291,12 +291,12 @@ TEST(Fades, FadeoutWritesEveryEntryOnceAStepDownToBlack) {
     nusk::initgr256();
     nusk::setpalcol(9, 3, 0, 63);
     auto& m = session.machine();
-    m.trace_ports = true;
+    m.probes().trace_ports = true;
     const int64_t start = m.now_ns();
     blow::fadeout();
     EXPECT_GE(m.now_ns() - start, 640'000'000);
     EXPECT_LT(m.now_ns() - start, 650'000'000);
-    const auto accesses = dac_accesses(m.port_writes);
+    const auto accesses = dac_accesses(m.probes().port_writes);
     ASSERT_EQ(accesses.size(), 256u + 64u * 256u);
     for (int j = 0; j < 256; ++j) EXPECT_EQ(accesses[j].red, -1);  // one read of each entry first
     for (int step = 0; step < 64; ++step) {

@@ -1,5 +1,5 @@
 // The machine's hardware: DAC ports, modes and palettes, keyboard buffer,
-// far heap, clock, retrace and pacing.
+// far heap, pacing.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -252,47 +252,6 @@ TEST(FarHeap, BlocksLieInConventionalMemoryAndDoNotOverlap) {
     EXPECT_GE(a, 0x10000);
     EXPECT_GE(b, a + 64000);
     EXPECT_LE(b + 64000, 0xA0000);
-}
-
-TEST(Clock, RefreshTimesAt70086Millihertz) {
-    EXPECT_EQ(vpc::refresh_time_ns(0), 0);
-    EXPECT_EQ(vpc::refresh_time_ns(1), 14268185);  // ceil(10^12 / 70086)
-    EXPECT_EQ(vpc::refresh_time_ns(70086), 1'000'000'000'000);  // 70,086 refreshes in 1,000 s
-    for (uint64_t n : {1ull, 2ull, 999ull, 70085ull, 123456ull}) {
-        EXPECT_EQ(vpc::refresh_at(vpc::refresh_time_ns(n)), n);
-        EXPECT_EQ(vpc::refresh_at(vpc::refresh_time_ns(n) - 1), n - 1);
-    }
-}
-
-TEST(Retrace, WaitingForTheBitFindsTheNextRetraceAndItsEnd) {
-    Session s;
-    auto& m = s.machine();
-    // The same loops as a program's retrace wait.
-    auto wait_retrace = [] {
-        while ((dos::inportb(0x3DA) & 8) != 0) {}
-        while ((dos::inportb(0x3DA) & 8) == 0) {}
-    };
-    auto wait_retrace_end = [] {
-        while ((dos::inportb(0x3DA) & 8) == 0) {}
-        while ((dos::inportb(0x3DA) & 8) != 0) {}
-    };
-    dos::delay(5);  // outside a retrace
-    wait_retrace();
-    EXPECT_EQ(m.now_ns(), vpc::refresh_time_ns(1));
-    wait_retrace_end();  // called during a retrace: its end
-    EXPECT_EQ(m.now_ns(), vpc::refresh_time_ns(1) + vpc::retrace_length_ns());
-    wait_retrace_end();  // called outside: the end of the next one
-    EXPECT_EQ(m.now_ns(), vpc::refresh_time_ns(2) + vpc::retrace_length_ns());
-}
-
-TEST(Retrace, ReadsWithOtherWorkBetweenThemAreNotPolling) {
-    Session s;
-    // A status read now and then, between delays: no jump to the next change.
-    for (int i = 0; i < 5; ++i) {
-        dos::inportb(0x3DA);
-        dos::delay(1);
-    }
-    EXPECT_EQ(s.machine().now_ns(), 5 * 1'000'000 + 5 * 1000);
 }
 
 TEST(Pacing, EachVideoCopyIsShownForOneRefresh) {

@@ -151,19 +151,19 @@ TEST_F(Routines, PalletteWritesItsEightyEntriesInOrderAndNoOther) {
 
     auto& m = session.machine();
     const auto before = m.vga.dac();
-    m.trace_ports = true;
+    m.probes().trace_ports = true;
     spritesweep::pallette();
-    std::vector<vpc::PortAccess> expected;
+    std::vector<vpc::PortWrite> expected;
     for (const auto& e : table) {
         const int values[4] = {e.index, e.r, e.g, e.b};
         for (int k = 0; k < 4; ++k) {
             expected.push_back({static_cast<uint16_t>(k == 0 ? 0x3C8 : 0x3C9), static_cast<uint8_t>(values[k])});
         }
     }
-    ASSERT_EQ(m.port_writes.size(), expected.size());
+    ASSERT_EQ(m.probes().port_writes.size(), expected.size());
     for (size_t k = 0; k < expected.size(); ++k) {
-        EXPECT_EQ(m.port_writes[k].port, expected[k].port) << "write " << k;
-        EXPECT_EQ(m.port_writes[k].value, expected[k].value) << "write " << k;
+        EXPECT_EQ(m.probes().port_writes[k].port, expected[k].port) << "write " << k;
+        EXPECT_EQ(m.probes().port_writes[k].value, expected[k].value) << "write " << k;
     }
     std::set<int> named;
     for (const auto& e : table) named.insert(e.index);

@@ -20,9 +20,9 @@ std::array<uint8_t, 3> dac(int index) {
 
 TEST(Setpalcol, SendsLowBytesAndTheDacKeepsSixBits) {
     Session s;
-    s.machine().trace_ports = true;
+    s.machine().probes().trace_ports = true;
     nusk::setpalcol(5, 64, 65, 127);
-    const std::vector<vpc::PortAccess>& w = s.machine().port_writes;
+    const std::vector<vpc::PortWrite>& w = s.machine().probes().port_writes;
     ASSERT_EQ(w.size(), 4u);
     EXPECT_EQ(w[0].port, 0x3C8);
     EXPECT_EQ(w[0].value, 5);
@@ -71,14 +71,14 @@ TEST(Fadetxt, WritesEveryEntryEveryStepAndTakes64Times30ms) {
     nusk::initgr256();
     for (int16_t i = 0; i < 64; ++i) nusk::setpalcol(i, 0, 0, 0);  // already black
     nusk::setpalcol(64, 50, 40, 30);
-    s.machine().trace_ports = true;
+    s.machine().probes().trace_ports = true;
     const int64_t before = s.machine().now_ns();
     nusk::fadetxt();
     const int64_t elapsed = s.machine().now_ns() - before;
     EXPECT_EQ(elapsed, 64 * 30'000'000LL);
     int index_writes = 0;
     int data_writes = 0;
-    for (const auto& w : s.machine().port_writes) {
+    for (const auto& w : s.machine().probes().port_writes) {
         index_writes += w.port == 0x3C8;
         data_writes += w.port == 0x3C9;
     }
