@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "memory.h"
 
@@ -37,10 +36,5 @@ public:
 private:
     Memory& memory_;
 };
-
-// Key names of --keys and their BIOS key words: space, esc, enter, tab,
-// backspace, a..z (A..Z shifted), 0..9, up, down, left, right, home, end,
-// pgup, pgdn, ins, del, f1..f10.
-std::optional<uint16_t> key_word_for(const std::string& name);
 
 }  // namespace vpc

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "keyboard.h"
+#include "host/pc_keys.h"
 
 namespace vpc {
 

@@ -6,6 +6,7 @@
 
 #include "arith.h"
 #include "dos.h"
+#include "host/pc_keys.h"
 #include "testing.h"
 
 using vpc::testing::Session;
