@@ -21,12 +21,6 @@ namespace vpc {
 
 namespace {
 
-constexpr uint32_t bda_mode = 0x449;
-constexpr uint32_t bda_columns = 0x44A;
-constexpr uint32_t bda_cursor = 0x450;
-constexpr uint32_t bda_cursor_shape = 0x460;
-constexpr uint32_t bda_rows_minus_one = 0x484;
-constexpr uint32_t bda_char_height = 0x485;
 constexpr uint16_t zero_flag = 0x0040;
 
 [[noreturn]] void unsupported(Machine& m, int intno, const dos::REGS& r) {
@@ -38,7 +32,7 @@ constexpr uint16_t zero_flag = 0x0040;
 }
 
 void note_mode(Machine& m) {
-    m.memory.write8(bda_mode, static_cast<uint8_t>(m.vga.mode()));
+    m.memory.write8(bda_video_mode, static_cast<uint8_t>(m.vga.mode()));
     m.memory.write16(bda_columns, static_cast<uint16_t>(m.vga.text_columns()));
     m.memory.write8(bda_rows_minus_one, static_cast<uint8_t>(m.vga.text_rows() - 1));
     m.memory.write8(bda_char_height, static_cast<uint8_t>(m.vga.font_height()));
@@ -50,7 +44,7 @@ void video(Machine& m, const dos::REGS& in, dos::REGS& out) {
         switch (m.vga.set_mode(in.h.al, m.memory)) {
         case ModeSet::done:
             note_mode(m);
-            m.memory.write16(bda_cursor, 0);
+            m.memory.write16(bda_cursor_pos, 0);
             m.memory.write16(bda_cursor_shape, 0x0607);
             break;
         case ModeSet::absent:
@@ -65,12 +59,12 @@ void video(Machine& m, const dos::REGS& in, dos::REGS& out) {
         m.memory.write8(bda_cursor_shape + 1, in.h.ch);
         break;
     case 0x02:
-        m.memory.write8(bda_cursor, in.h.dl);
-        m.memory.write8(bda_cursor + 1, in.h.dh);
+        m.memory.write8(bda_cursor_pos, in.h.dl);
+        m.memory.write8(bda_cursor_pos + 1, in.h.dh);
         break;
     case 0x03:
-        out.h.dl = m.memory.read8(bda_cursor);
-        out.h.dh = m.memory.read8(bda_cursor + 1);
+        out.h.dl = m.memory.read8(bda_cursor_pos);
+        out.h.dh = m.memory.read8(bda_cursor_pos + 1);
         out.h.cl = m.memory.read8(bda_cursor_shape);
         out.h.ch = m.memory.read8(bda_cursor_shape + 1);
         break;
@@ -125,7 +119,7 @@ void keyboard(Machine& m, const dos::REGS& in, dos::REGS& out) {
         }
         break;
     case 0x02:
-        out.h.al = m.memory.read8(0x417);
+        out.h.al = m.memory.read8(bda_shift_flags);
         break;
     default:
         unsupported(m, 0x16, in);
@@ -136,7 +130,7 @@ void keyboard(Machine& m, const dos::REGS& in, dos::REGS& out) {
 
 void bios_reset(Machine& m) {
     note_mode(m);
-    m.memory.write16(bda_cursor, 0);
+    m.memory.write16(bda_cursor_pos, 0);
     m.memory.write16(bda_cursor_shape, 0x0607);
 }
 

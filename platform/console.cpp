@@ -12,8 +12,6 @@ namespace vpc {
 
 namespace {
 
-constexpr uint32_t bda_cursor = 0x450;  // column, row of page 0
-constexpr uint32_t text_base = 0xB8000;
 // ANSI colour numbers 0..7 (black, red, green, yellow, blue, magenta, cyan,
 // white) as PC colours.
 constexpr int ansi_to_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -39,8 +37,8 @@ void Console::cursor(int* column, int* row) const {
     // A cursor set beyond the screen (int 10h AH=02h takes any DH, DL) is
     // held at its last column and row: output never leaves the screen.
     const Machine& m = machine_;
-    *column = std::min<int>(m.memory.read8(bda_cursor), m.vga.text_columns() - 1);
-    *row = std::min<int>(m.memory.read8(bda_cursor + 1), m.vga.text_rows() - 1);
+    *column = std::min<int>(m.memory.read8(bda_cursor_pos), m.vga.text_columns() - 1);
+    *row = std::min<int>(m.memory.read8(bda_cursor_pos + 1), m.vga.text_rows() - 1);
 }
 
 void Console::put_cell(int column, int row, uint8_t ch, uint8_t attribute, bool bios) {
@@ -50,17 +48,17 @@ void Console::put_cell(int column, int row, uint8_t ch, uint8_t attribute, bool 
         // of its attribute.
         const uint8_t fg = bios ? attribute : attribute & 0x0F;
         const uint8_t bg = bios ? 0 : (attribute >> 4) & 0x07;
-        uint8_t* frame = m.memory.at(video_start);
+        uint8_t* frame = m.memory.at(graphics_base);
         for (int line = 0; line < 8; ++line) {
             const uint8_t bits = font::glyph_line_8x8(ch, line);
-            uint8_t* out = frame + (row * 8 + line) * 320 + column * 8;
+            uint8_t* out = frame + (row * 8 + line) * graphics_width + column * 8;
             for (int b = 0; b < 8; ++b) {
                 out[b] = (bits & (0x80 >> b)) ? fg : bg;
             }
         }
         return;
     }
-    const uint32_t at = text_base + static_cast<uint32_t>(row * 80 + column) * 2;
+    const uint32_t at = text_base + static_cast<uint32_t>(row * text_row_cells + column) * text_cell_bytes;
     m.memory.write8(at, ch);
     if (!bios) {
         m.memory.write8(at + 1, attribute);  // the BIOS teletype keeps the cell's
@@ -79,20 +77,20 @@ void Console::scroll_up(int top, int bottom, int lines, uint8_t fill_attribute) 
         lines = span;  // 0 (or more than the window) clears it
     }
     if (m.vga.graphics()) {
-        uint8_t* frame = m.memory.at(video_start);
-        const size_t row_bytes = 320 * 8;
+        uint8_t* frame = m.memory.at(graphics_base);
+        const size_t row_bytes = graphics_width * 8;
         std::memmove(frame + top * row_bytes, frame + (top + lines) * row_bytes,
                      (span - lines) * row_bytes);
         std::memset(frame + (bottom - lines + 1) * row_bytes, fill_attribute, lines * row_bytes);
         return;
     }
     uint8_t* text = m.memory.at(text_base);
-    const size_t row_bytes = 160;
+    const size_t row_bytes = text_row_cells * text_cell_bytes;
     std::memmove(text + top * row_bytes, text + (top + lines) * row_bytes, (span - lines) * row_bytes);
     for (int r = bottom - lines + 1; r <= bottom; ++r) {
-        for (int c = 0; c < 80; ++c) {
-            text[r * row_bytes + c * 2] = ' ';
-            text[r * row_bytes + c * 2 + 1] = fill_attribute;
+        for (int c = 0; c < text_row_cells; ++c) {
+            text[r * row_bytes + c * text_cell_bytes] = ' ';
+            text[r * row_bytes + c * text_cell_bytes + 1] = fill_attribute;
         }
     }
 }
@@ -128,8 +126,8 @@ void Console::teletype(uint8_t ch, uint8_t attribute, bool bios) {
         scroll_up(0, rows - 1, row - rows + 1, m.vga.graphics() ? 0 : 0x07);
         row = rows - 1;
     }
-    m.memory.write8(bda_cursor, static_cast<uint8_t>(column));
-    m.memory.write8(bda_cursor + 1, static_cast<uint8_t>(row));
+    m.memory.write8(bda_cursor_pos, static_cast<uint8_t>(column));
+    m.memory.write8(bda_cursor_pos + 1, static_cast<uint8_t>(row));
 }
 
 void Console::put_char(uint8_t ch) {
@@ -141,7 +139,7 @@ void Console::put_char(uint8_t ch) {
     } else if (ch == '\t') {
         do {
             teletype(' ', attribute_);
-        } while (m.memory.read8(bda_cursor) % 8 != 0);
+        } while (m.memory.read8(bda_cursor_pos) % 8 != 0);
     } else {
         teletype(ch, attribute_);
     }
@@ -174,12 +172,12 @@ void Console::sgr(int code) {
 void Console::clear_screen() {
     Machine& m = machine_;
     if (m.vga.graphics()) {
-        std::memset(m.memory.at(video_start), (attribute_ >> 4) & 0x07, 64000);
+        std::memset(m.memory.at(graphics_base), (attribute_ >> 4) & 0x07, graphics_frame_bytes);
     } else {
         scroll_up(0, m.vga.text_rows() - 1, 0, attribute_);
     }
-    m.memory.write8(bda_cursor, 0);
-    m.memory.write8(bda_cursor + 1, 0);
+    m.memory.write8(bda_cursor_pos, 0);
+    m.memory.write8(bda_cursor_pos + 1, 0);
 }
 
 void Console::finish_escape(char final_byte) {
@@ -249,8 +247,8 @@ void Console::finish_escape(char final_byte) {
         (void)private_mode;  // mode settings and unknown sequences change nothing
         break;
     }
-    m.memory.write8(bda_cursor, static_cast<uint8_t>(column));
-    m.memory.write8(bda_cursor + 1, static_cast<uint8_t>(row));
+    m.memory.write8(bda_cursor_pos, static_cast<uint8_t>(column));
+    m.memory.write8(bda_cursor_pos + 1, static_cast<uint8_t>(row));
 }
 
 void Console::release_cr() {

@@ -14,8 +14,8 @@ uint16_t next_slot(uint16_t offset) {
 void Keyboard::reset() {
     memory_.write16(bda_kb_head, kb_buffer_start);
     memory_.write16(bda_kb_tail, kb_buffer_start);
-    memory_.write16(0x480, kb_buffer_start);  // buffer start and end offsets
-    memory_.write16(0x482, kb_buffer_end);
+    memory_.write16(bda_kb_buffer_start, kb_buffer_start);
+    memory_.write16(bda_kb_buffer_end, kb_buffer_end);
     pending_scan.reset();
 }
 
@@ -26,7 +26,7 @@ bool Keyboard::push(uint16_t key_word) {
     if (next == head) {
         return false;
     }
-    memory_.write16(0x400u + tail, key_word);
+    memory_.write16(bda_base + tail, key_word);
     memory_.write16(bda_kb_tail, next);
     return true;
 }
@@ -36,7 +36,7 @@ std::optional<uint16_t> Keyboard::peek() const {
     if (head == memory_.read16(bda_kb_tail)) {
         return std::nullopt;
     }
-    return memory_.read16(0x400u + head);
+    return memory_.read16(bda_base + head);
 }
 
 std::optional<uint16_t> Keyboard::pop() {

@@ -13,12 +13,6 @@
 
 namespace vpc {
 
-constexpr uint32_t bda_kb_head = 0x41A;
-constexpr uint32_t bda_kb_tail = 0x41C;
-constexpr uint16_t kb_buffer_start = 0x1E;  // offsets from 400h
-constexpr uint16_t kb_buffer_end = 0x3E;
-constexpr int kb_capacity = 15;
-
 class Keyboard {
 public:
     explicit Keyboard(Memory& memory) : memory_(memory) {}

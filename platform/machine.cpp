@@ -61,9 +61,9 @@ void Machine::reset(const Settings& new_settings) {
     settings = new_settings;
     memory.reset(settings.mem_kb);
     // The ROM 8 x 8 font: characters 0..127 at F000:FA6E.
-    for (int ch = 0; ch < 128; ++ch) {
+    for (int ch = 0; ch < rom_font_chars; ++ch) {
         for (int line = 0; line < 8; ++line) {
-            memory.write8(linear(0xF000, 0xFA6E) + 8u * ch + line, font::glyphs_8x8[ch][line]);
+            memory.write8(rom_font_8x8 + 8u * ch + line, font::glyphs_8x8[ch][line]);
         }
     }
     keyboard.reset();

@@ -1,28 +1,13 @@
 // The real-mode address space: 1 MB + 64 KB of bytes, far pointers into it,
-// and the far heap of conventional memory.
-//
-//   00400h  BIOS data area (keyboard buffer head 41Ah, tail 41Ch, buffer 41Eh)
-//   10000h  far heap, up to the end of conventional memory at A0000h
-//   A0000h  video memory, mode 13h frame
-//   B8000h  colour text memory
-//   FFA6Eh  ROM 8 x 8 font, characters 0..127
+// and the far heap of conventional memory (memory_map.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "memory_map.h"
+
 namespace vpc {
-
-constexpr uint32_t address_space_bytes = 0x110000;
-constexpr uint32_t heap_start = 0x10000;
-constexpr uint32_t conventional_end = 0xA0000;
-constexpr uint32_t max_heap_kb = (conventional_end - heap_start) / 1024;  // 576
-constexpr uint32_t video_start = 0xA0000;
-constexpr uint32_t video_end = 0xC0000;  // graphics and text windows
-
-constexpr uint32_t linear(uint16_t seg, uint16_t off) {
-    return static_cast<uint32_t>(seg) * 16u + off;
-}
 
 class Memory {
 public:

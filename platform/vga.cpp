@@ -7,20 +7,13 @@
 
 namespace vpc {
 
-namespace {
-
-constexpr uint32_t graphics_bytes = 64000;
-constexpr uint32_t text_base = 0xB8000;
-
-}  // namespace
-
 std::vector<uint8_t> Screen::text_row(int row) const {
     std::vector<uint8_t> chars;
     if (kind == ScreenKind::graphics13) {
         return chars;
     }
-    for (int column = 0; column < 80; ++column) {
-        const size_t at = (static_cast<size_t>(row) * 80 + column) * 2;
+    for (int column = 0; column < text_row_cells; ++column) {
+        const size_t at = (static_cast<size_t>(row) * text_row_cells + column) * text_cell_bytes;
         if (at < text.size()) {
             chars.push_back(text[at]);
         }
@@ -102,7 +95,7 @@ ModeSet Vga::set_mode(uint8_t al, Memory& memory) {
         text_rows_ = 25;
         font_height_ = 8;
         if (!keep_memory) {
-            std::memset(memory.at(video_start), 0, 0x10000);
+            std::memset(memory.at(graphics_base), 0, graphics_window_bytes);
         }
     } else if (number == 0x03) {
         if (pending_scan_lines_ != 400) {
@@ -112,7 +105,7 @@ ModeSet Vga::set_mode(uint8_t al, Memory& memory) {
         text_rows_ = 25;
         font_height_ = 16;
         if (!keep_memory) {
-            for (uint32_t a = text_base; a < video_end; a += 2) {
+            for (uint32_t a = text_base; a < video_end; a += text_cell_bytes) {
                 memory.write16(a, 0x0720);
             }
         }
@@ -194,10 +187,10 @@ bool Vga::shows(const Memory& memory, const Screen& screen) const {
         return false;
     }
     if (graphics()) {
-        return screen.pixels.size() == graphics_bytes &&
-               std::memcmp(screen.pixels.data(), memory.at(video_start), graphics_bytes) == 0;
+        return screen.pixels.size() == graphics_frame_bytes &&
+               std::memcmp(screen.pixels.data(), memory.at(graphics_base), graphics_frame_bytes) == 0;
     }
-    const size_t bytes = static_cast<size_t>(text_rows_) * 80 * 2;
+    const size_t bytes = static_cast<size_t>(text_rows_) * text_row_cells * text_cell_bytes;
     return screen.text.size() == bytes && std::memcmp(screen.text.data(), memory.at(text_base), bytes) == 0;
 }
 
@@ -206,22 +199,22 @@ Screen Vga::snapshot(const Memory& memory) const {
     s.kind = kind();
     s.palette = dac_;
     if (graphics()) {
-        s.width = 320;
-        s.height = 200;
-        const uint8_t* v = memory.at(video_start);
-        s.pixels.assign(v, v + graphics_bytes);
+        s.width = graphics_width;
+        s.height = graphics_height;
+        const uint8_t* v = memory.at(graphics_base);
+        s.pixels.assign(v, v + graphics_frame_bytes);
         return s;
     }
     s.width = 640;
     s.height = 400;
     const int rows = text_rows_;
-    const size_t cells = static_cast<size_t>(rows) * 80;
+    const size_t cells = static_cast<size_t>(rows) * text_row_cells;
     const uint8_t* t = memory.at(text_base);
-    s.text.assign(t, t + cells * 2);
+    s.text.assign(t, t + cells * text_cell_bytes);
     s.pixels.assign(static_cast<size_t>(640) * 400, 0);
     for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < 80; ++column) {
-            const size_t cell = (static_cast<size_t>(row) * 80 + column) * 2;
+        for (int column = 0; column < text_row_cells; ++column) {
+            const size_t cell = (static_cast<size_t>(row) * text_row_cells + column) * text_cell_bytes;
             const uint8_t ch = t[cell];
             const uint8_t attr = t[cell + 1];
             const uint8_t fg = text_colour_dac[attr & 15];

@@ -37,7 +37,7 @@ public:
     VideoMode mode() const { return mode_; }
     bool graphics() const { return mode_ == VideoMode::graphics13; }
     int text_rows() const { return text_rows_; }
-    int text_columns() const { return graphics() ? 40 : 80; }
+    int text_columns() const { return graphics() ? graphics_width / 8 : text_row_cells; }
     int font_height() const { return font_height_; }
     ScreenKind kind() const;
 
