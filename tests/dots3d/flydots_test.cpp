@@ -14,6 +14,7 @@
 #include "nomemory.h"
 #include "nusk.h"
 #include "golden.h"
+#include "rings.h"
 #include "testing.h"
 
 namespace {
@@ -256,6 +257,44 @@ TEST(FlydotsShapes, TheEarlierFormsOfTheGenerators) {
     pointnum = 3000;
     flydots::makewavemountain(160, 160, 40, 1);
     EXPECT_EQ(pointnum, 3600);
+}
+
+// The generators flydots carries and does not call, against a computation of
+// their steps: the sphere ring by ring, every disk ring on the full radius,
+// and the grid's ripple (heights not truncated) away from its middle.
+TEST(FlydotsShapes, UncalledGeneratorsRingByRingAndTheRipple) {
+    Session s;
+    using dots3d_test::Ring;
+    using flydots::p;
+    using flydots::pointnum;
+    pointnum = 0;
+    flydots::makesphere(10, 2);
+    dots3d_test::expect_rings("makesphere(10, 2)", p, pointnum, 0,
+                              {{2, 0, 0, 10},
+                               {7, 3.53553391f, 1.46446621f, 9.23879528f},
+                               {11, 5, 5, 7.07106781f},
+                               {14, 3.53553391f, 8.53553391f, 3.8268342f},
+                               {14, -4.37113897e-07f, 10, -4.37113897e-07f},
+                               {14, -3.53553462f, 8.53553295f, -3.82683516f},
+                               {11, -5, 5, -7.07106781f},
+                               {7, -3.53553438f, 1.46446657f, -9.23879528f},
+                               {2, -1.509958e-06f, 0, -10}});
+    pointnum = 0;
+    flydots::makedisk(10, 3);
+    dots3d_test::expect_rings("makedisk(10, 3)", p, pointnum, 0,
+                              {{2, 10, 0, 0}, {19, 4.99999952f, 8.66025448f, 0}, {19, -5.00000048f, 8.66025352f, 0}});
+
+    pointnum = 0;
+    flydots::makewavemountain(160, 160, 40, 4);
+    ASSERT_EQ(pointnum, 1600);
+    const struct {
+        int k;
+        float z;
+    } heights[] = {
+        {0, 2.29676461f},     {410, 7.13081264f},  {779, 80},           {819, 39.0036697f},
+        {861, 3.82362342f},   {897, -4.73487473f}, {976, -13.7629004f}, {1144, 3.65330219f},
+    };
+    for (const auto& h : heights) EXPECT_NEAR(p[h.k].z, h.z, 1e-5) << h.k;
 }
 
 TEST(FlydotsProgram, SeventyFiveFramesWithOnePauseAfterTheFirst) {

@@ -16,6 +16,7 @@
 #include "nusk.h"
 #include "qor.h"
 #include "golden.h"
+#include "rings.h"
 #include "testing.h"
 #include "vshapes.h"
 
@@ -227,6 +228,77 @@ TEST_F(MorphdotsTable, WaveMountain) {
     }
     EXPECT_EQ(session.console(),
               "Error! Invalid Density on Wavemountain...Error! Invalid Density on Wavemountain...");
+}
+
+// The generators no program calls, ring by ring, against a computation of
+// their steps in single-precision loop variables: the sphere's colatitude
+// step pi / (4 * density) ends just below pi, so (10, 2) has a ninth ring
+// at the south pole; ring sizes follow trunc(density * rho * sin / 3).
+TEST_F(MorphdotsTable, UncalledGeneratorsRingByRing) {
+    using dots3d_test::Ring;
+    const struct {
+        const char* what;
+        void (*make)();
+        std::vector<Ring> rings;
+    } cases[] = {
+        {"makesphere(10, 2)", [] { makesphere(10, 2); },
+         {{2, 0, 0, 10},
+          {7, 3.53553391f, 1.46446621f, 9.23879528f},
+          {11, 5, 5, 7.07106781f},
+          {14, 3.53553391f, 8.53553391f, 3.8268342f},
+          {14, -4.37113897e-07f, 10, -4.37113897e-07f},
+          {14, -3.53553462f, 8.53553295f, -3.82683516f},
+          {11, -5, 5, -7.07106781f},
+          {7, -3.53553438f, 1.46446657f, -9.23879528f},
+          {2, -1.509958e-06f, 0, -10}}},
+        {"makesphere(12, 1)", [] { makesphere(12, 1); },
+         {{2, 0, 0, 12},
+          {7, 6, 6.00000048f, 8.48528099f},
+          {9, -5.24536688e-07f, 12, -5.24536688e-07f},
+          {7, -6, 6, -8.48528099f}}},
+        // Ring i starts at the angle pi / i and lies at z = i - width / 2.
+        {"makecylinder(20, 30, 5)", [] { makecylinder(20, 30, 5); },
+         {{34, -20, -1.74845559e-06f, -14},
+          {34, 18.0193768f, 8.67767525f, -8},
+          {34, 19.4188366f, 4.78631306f, -2},
+          {34, 19.7272263f, 3.29189181f, 4},
+          {34, 19.8422947f, 2.50666475f, 10}}},
+        {"makecylinder(8, 20, 8)", [] { makecylinder(8, 20, 8); },
+         {{16, -8, -6.99382213e-07f, -9},
+          {16, 5.65685415f, 5.65685415f, -6},
+          {16, 7.2077508f, 3.47107005f, -3},
+          {16, 7.60845232f, 2.47213602f, 0},
+          {16, 7.76753473f, 1.91452527f, 3},
+          {16, 7.84628201f, 1.56072259f, 6},
+          {16, 7.8908906f, 1.31675673f, 9}}},
+        {"makedisk(12, 3)", [] { makedisk(12, 3); },
+         {{2, 0, 0, 0}, {23, 2, 3.46410179f, 0}, {23, -4.00000048f, 6.92820311f, 0}}},
+    };
+    for (const auto& c : cases) {
+        pointnum = 3;
+        c.make();
+        dots3d_test::expect_rings(c.what, p, pointnum, 3, c.rings);
+    }
+}
+
+// The ripple z = cos(r / 8) / ((r + 5) / (10 * heightval)) away from the
+// middle, where r = 0 hides the divisor 8 and the addend 5.
+TEST_F(MorphdotsTable, WaveMountainRipple) {
+    makewavemountain(80, 80, 3, 4);
+    ASSERT_EQ(pointnum, 361);
+    const struct {
+        int k;
+        float x, y, z;
+    } cases[] = {
+        {0, -36, -36, 0.53481096f},   {180, 0, 0, 6},          {199, 4, 0, 2.92527509f},
+        {220, 8, 8, 0.286771744f},    {235, 12, -8, -0.355115592f}, {272, 20, -12, -1.0322175f},
+        {356, 36, 20, 0.273997664f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(p[c.k].x, c.x) << c.k;
+        EXPECT_EQ(p[c.k].y, c.y) << c.k;
+        EXPECT_NEAR(p[c.k].z, c.z, 1e-6) << c.k;
+    }
 }
 
 TEST_F(MorphdotsTable, SphereDiskAndCylinderShapes) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "dos.h"
 #include "nomemory.h"
@@ -85,6 +87,51 @@ TEST(Fadetxt, WritesEveryEntryEveryStepAndTakes64Times30ms) {
     EXPECT_EQ(index_writes, 64 * 64);
     EXPECT_EQ(data_writes, 64 * 64 * 3);
     EXPECT_EQ(dac(64), (std::array<uint8_t, 3>{50, 40, 30}));  // entries above 63 untouched
+}
+
+TEST(Fadetxt, EachStepTakesOneUnitOffEveryNonzeroComponent) {
+    Session s;
+    nusk::initgr256();
+    // Entry j starts at (j, 63 - j, j % 5): every start value 0..63 occurs.
+    for (int16_t j = 0; j < 64; ++j) nusk::setpalcol(j, j, 63 - j, j % 5);
+    s.machine().probes().trace_ports = true;
+    nusk::fadetxt();
+    // Each entry write is the index to 3C8h and three data bytes.
+    std::vector<std::array<int, 4>> writes;
+    const auto& w = s.machine().probes().port_writes;
+    for (size_t n = 0; n < w.size(); ++n) {
+        if (w[n].port != 0x3C8) continue;
+        ASSERT_LT(n + 3, w.size());
+        writes.push_back({w[n].value, w[n + 1].value, w[n + 2].value, w[n + 3].value});
+    }
+    ASSERT_EQ(writes.size(), 64u * 64u);
+    auto after = [](int start, int steps) { return std::max(start - steps, 0); };
+    for (int step = 1; step <= 64; ++step) {
+        for (int j = 0; j < 64; ++j) {
+            const std::array<int, 4> want = {j, after(j, step), after(63 - j, step), after(j % 5, step)};
+            ASSERT_EQ(writes[(step - 1) * 64 + j], want) << "step " << step << ", entry " << j;
+        }
+    }
+}
+
+TEST(Hires, SelectsFourHundredLinesItself) {
+    // Whatever scan lines were selected before, hires selects 400 before its
+    // mode set; the mode-3 set is refused with fewer.
+    static uint8_t lines;
+    for (uint8_t al : {0, 1}) {  // 200, 350
+        lines = al;
+        const auto r = vpc::testing::run([] {
+            dos::REGS regs{};
+            regs.h.ah = 0x12;
+            regs.h.al = lines;
+            regs.h.bl = 0x30;
+            dos::int86(0x10, &regs, &regs);
+            nusk::hires();
+            return 0;
+        });
+        EXPECT_EQ(r.exit_code, 0) << int(lines) << ": " << r.error;
+        EXPECT_EQ(r.final_screen.kind, vpc::ScreenKind::text80x50) << int(lines);
+    }
 }
 
 TEST(Fadetxt, EndsWithEntries0To63Black) {
