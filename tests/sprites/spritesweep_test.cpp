@@ -354,3 +354,100 @@ TEST(Sweep, SpeedsUpEachCycleHalvesAfterFiftyOneAndCyclesTheBallCount) {
 }
 
 }  // namespace
+
+// The pace of the run. Nothing in the fade, the title or the sweep waits:
+// each block write into video memory and each key test takes the next
+// display refresh (the virtual PC's pacing), so the Part's counts fix the
+// refresh of every picture. Counting these pacing points from the screen
+// clear after the key at 1 s (refresh 70): point m is shown at refresh 71 + m;
+// the 125 fade fills are points 1..125, the title 126, the first key test
+// 127, and each cycle's frames follow its key test.
+namespace {
+
+constexpr uint64_t key_refresh = 70;  // the last refresh begun at 1 s
+
+// Frames of one cycle: both passes, each ceil(250 / (xpos + 1)).
+int cycle_frames(int xpos) { return 2 * ((250 + xpos) / (xpos + 1)); }
+
+struct Pace {
+    int cycles = 0;
+    uint64_t video_writes = 127;  // the clear, the fills and the title
+    uint64_t last_key_test = 127;
+};
+
+// The cycles that run before a key pressed at key_ns is seen.
+Pace pace_until(int64_t key_ns) {
+    Pace p;
+    int xpos = 0;
+    const int64_t test_ns = 1'000'000;  // a key test lets 1 ms pass
+    while (vpc::refresh_time_ns(key_refresh + p.last_key_test) + test_ns < key_ns) {
+        xpos++;
+        const int frames = cycle_frames(xpos);
+        p.cycles++;
+        p.video_writes += frames;
+        p.last_key_test += frames + 1;
+        if (xpos > 50) xpos /= 2;
+    }
+    return p;
+}
+
+}  // namespace
+
+TEST(Pace, FadeFillsTitleAndFirstCycleEachTakeOneRefresh) {
+    const Result& r = first_cycle_run();
+    // What each refresh from the clear on shows: the cleared screen in the
+    // fade's palette (the first fill, of 0, changes nothing), the greys 1..63
+    // and back to 2, the title, then the first cycle's frames.
+    std::vector<std::pair<uint64_t, std::string>> want;
+    want.push_back({71, "fill 0"});
+    for (int v = 1; v <= 62; ++v) want.push_back({72 + uint64_t(v), "fill " + std::to_string(v)});
+    for (int v = 63; v >= 2; --v) want.push_back({135 + uint64_t(63 - v), "fill " + std::to_string(v)});
+    want.push_back({197, "title"});
+    for (int j = 1; j <= 250; ++j) want.push_back({198 + uint64_t(j), "balls at " + std::to_string(j <= 125 ? 18 + 2 * j : 522 - 2 * j)});
+
+    const auto title = title_frame();
+    std::vector<std::pair<uint64_t, std::string>> got;
+    for (const auto& f : r.frames) {
+        if (f.screen.kind != ScreenKind::graphics13) continue;
+        const uint8_t v = f.screen.pixels[0];
+        const Balls b = find_balls(f.screen);
+        if (std::all_of(f.screen.pixels.begin(), f.screen.pixels.end(), [v](uint8_t p) { return p == v; })) {
+            got.push_back({f.refresh, "fill " + std::to_string(v)});
+        } else if (f.screen.pixels == title) {
+            got.push_back({f.refresh, "title"});
+        } else if (b.column >= 0) {
+            got.push_back({f.refresh, "balls at " + std::to_string(b.column)});
+        }
+    }
+    ASSERT_GE(got.size(), want.size());
+    for (size_t n = 0; n < want.size(); ++n) {
+        ASSERT_EQ(got[n], want[n]) << "picture " << n;
+    }
+    EXPECT_EQ(got.size(), want.size()) << "a picture after the first cycle";
+    const Pace p = pace_until(4'000'000'000);
+    EXPECT_EQ(p.cycles, 1);
+    EXPECT_EQ(r.video_block_writes, p.video_writes);
+}
+
+TEST(Pace, EveryCycleShowsItsFramesAndNothingElse) {
+    // Past the first halving of the speed (cycle 52), frames not recorded.
+    vpc::testing::Options o;
+    o.args = {"--keys", "1,31", "--auto-key", "0"};
+    o.record_frames = false;
+    const Result r = vpc::testing::run(spritesweep::main, o);
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    const Pace p = pace_until(31'000'000'000);
+    ASSERT_GT(p.cycles, 52);
+    EXPECT_EQ(r.video_block_writes, p.video_writes) << p.cycles << " cycles";
+    // The run ends after its last key test, at the next refresh.
+    EXPECT_EQ(r.end_ns, vpc::refresh_time_ns(key_refresh + p.last_key_test + 1)) << p.cycles << " cycles";
+}
+
+TEST(Pace, NoTimePassesBetweenThePromptKeyAndTheSweep) {
+    // Unpaced, only the program's own waits let time pass: none from the key
+    // read at the prompt to the first key test, which takes 1 ms and finds
+    // the second key.
+    vpc::testing::Session session({"--keys", "1,1", "--fps", "0", "--auto-key", "0"});
+    spritesweep::main();
+    EXPECT_EQ(session.machine().now_ns(), 1'001'000'000);
+}
