@@ -34,7 +34,7 @@ function(add_dos_program name)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/program_entry.cpp.in
                  ${CMAKE_CURRENT_BINARY_DIR}/${name}_entry.cpp @ONLY)
   add_executable(${name} ${CMAKE_CURRENT_BINARY_DIR}/${name}_entry.cpp)
-  target_link_libraries(${name} PRIVATE ${name}_lib vpc_host)
+  target_link_libraries(${name} PRIVATE ${name}_lib vpc)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   set_property(GLOBAL APPEND PROPERTY DOS_PROGRAMS ${name})
 endfunction()

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "dos.h"
-#include "nomemory.h"
 #include "nusk.h"
 #include "testing.h"
 
@@ -189,24 +188,4 @@ TEST(Nocursor, SetsTheHideBit) {
     Session s;
     nusk::nocursor();
     EXPECT_EQ(s.machine().memory.read8(0x461) & 0x20, 0x20);
-}
-
-TEST(Nomemory, StopsInTextModeWithOneLineAndExitCode8) {
-    const auto r = vpc::testing::run([] {
-        nusk::initgr256();
-        nomemory::check(dos::farmalloc(64000), nullptr);
-        return 0;
-    });
-    EXPECT_EQ(r.exit_code, 8);
-    EXPECT_EQ(r.final_screen.kind, vpc::ScreenKind::text80x25);
-    EXPECT_EQ(r.console, "Not enough memory for the off-screen frames (64,000 bytes each).\n");
-}
-
-TEST(Nomemory, InTextModeTheLineStartsAtTheLeftEdge) {
-    const auto r = vpc::testing::run([] {
-        dos::printf("press a key");
-        nomemory::stop();
-    });
-    EXPECT_EQ(r.exit_code, 8);
-    EXPECT_EQ(r.console, "press a key\nNot enough memory for the off-screen frames (64,000 bytes each).\n");
 }

@@ -14,8 +14,8 @@ constexpr int16_t exit_code = 8;
 
 [[noreturn]] void stop();
 
-// Stops unless every block was obtained.
-inline void check(const void* a, const void* b = reinterpret_cast<const void*>(1)) {
+// Stops unless both blocks were obtained.
+inline void check(const void* a, const void* b) {
     if (a == nullptr || b == nullptr) {
         stop();
     }
