@@ -86,10 +86,14 @@ int64_t Machine::now_ns() {
 
 void Machine::display_refresh() {
     // Compare the raw state first: most refreshes show the same picture.
+    // The cursor is not part of the picture: it may blink or move while
+    // the picture stays, and captures never show it.
     const bool changed = !run_.have_last_screen || !vga.shows(memory, run_.last_screen);
     if (changed) {
-        run_.last_screen = vga.snapshot(memory);
+        run_.last_screen = vga.snapshot(memory, run_.refresh_count);
         run_.have_last_screen = true;
+    } else {
+        run_.last_screen.cursor = vga.cursor(memory, run_.refresh_count);
     }
     for (auto& sink : run_.sinks) {
         sink->on_refresh(run_.refresh_count, run_.last_screen, changed);

@@ -54,7 +54,8 @@ struct Settings {
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
-    // changed: the picture differs from the one of the previous refresh.
+    // changed: the picture differs from the one of the previous refresh
+    // (the text cursor is no part of that: see Screen::cursor).
     virtual void on_refresh(uint64_t refresh, const Screen& screen, bool changed) = 0;
     // The run ended after refresh last_refresh.
     virtual void finish(uint64_t last_refresh) { (void)last_refresh; }
@@ -70,6 +71,8 @@ public:
     virtual void sleep_until(int64_t t_ns) { (void)t_ns; }
     // Serve the host's events: keys go to Machine::press_key.
     virtual void poll_events() {}
+    // The display at each refresh, as FrameSink::on_refresh has it; the
+    // cursor may blink or move while changed is false.
     virtual void present(uint64_t refresh, const Screen& screen, bool changed) {
         (void)refresh; (void)screen; (void)changed;
     }
@@ -163,7 +166,7 @@ public:
     [[noreturn]] void fatal(const std::string& message);
     // One last refresh so the final state is shown, then the sinks finish.
     void shut_down();
-    Screen current_screen() { return vga.snapshot(memory); }
+    Screen current_screen() { return vga.snapshot(memory, run_.refresh_count); }
 
 private:
     // Everything of a run that the parts above do not keep: a reset is one

@@ -50,6 +50,10 @@ public:
         vec(s.pixels);
         bytes(s.palette.data(), s.palette.size());
         vec(s.text);
+        const TextCursor& c = s.cursor;
+        for (uint64_t v : {uint64_t{c.shown}, uint64_t{c.x}, uint64_t{c.y}, uint64_t{c.lines}, uint64_t{c.colour}}) {
+            u64(v);
+        }
     }
     std::string data;
 };
@@ -92,6 +96,11 @@ public:
         s.pixels = vec<uint8_t>();
         bytes(s.palette.data(), s.palette.size());
         s.text = vec<uint8_t>();
+        s.cursor.shown = u64() != 0;
+        s.cursor.x = static_cast<uint16_t>(u64());
+        s.cursor.y = static_cast<uint16_t>(u64());
+        s.cursor.lines = static_cast<uint16_t>(u64());
+        s.cursor.colour = static_cast<uint8_t>(u64());
         return s;
     }
 

@@ -7,6 +7,12 @@
 
 namespace vpc {
 
+namespace {
+
+constexpr uint8_t cursor_hidden = 0x20;  // in the start line
+
+}  // namespace
+
 std::vector<uint8_t> Screen::text_row(int row) const {
     std::vector<uint8_t> chars;
     if (kind == ScreenKind::graphics13) {
@@ -194,10 +200,44 @@ bool Vga::shows(const Memory& memory, const Screen& screen) const {
     return screen.text.size() == bytes && std::memcmp(screen.text.data(), memory.at(text_base), bytes) == 0;
 }
 
-Screen Vga::snapshot(const Memory& memory) const {
+TextCursor Vga::cursor(const Memory& memory, uint64_t refresh) const {
+    TextCursor c;
+    if (graphics() || (refresh / cursor_blink_refreshes) % 2 != 0) {
+        return c;
+    }
+    const int column = memory.read8(bda_cursor_pos);
+    const int row = memory.read8(bda_cursor_pos + 1);
+    const uint8_t end_line = memory.read8(bda_cursor_shape);
+    const uint8_t start_line = memory.read8(bda_cursor_shape + 1);
+    if ((start_line & cursor_hidden) != 0 || column >= text_row_cells || row >= text_rows_) {
+        return c;
+    }
+    int first = start_line & 0x1F;
+    int last = end_line & 0x1F;
+    if (font_height_ == 16 && last < 8) {
+        // Cursor emulation: a shape of the 8-line cell, drawn on the 16-line one.
+        first = first * 2 + 1;
+        last = last * 2;
+    }
+    last = std::min(last, font_height_ - 1);
+    if (first > last) {
+        return c;
+    }
+    const uint8_t attribute =
+        memory.read8(text_base + (static_cast<uint32_t>(row) * text_row_cells + column) * text_cell_bytes + 1);
+    c.shown = true;
+    c.x = static_cast<uint16_t>(column * 8);
+    c.y = static_cast<uint16_t>(row * font_height_ + first);
+    c.lines = static_cast<uint16_t>(last - first + 1);
+    c.colour = text_colour_dac[attribute & 15];
+    return c;
+}
+
+Screen Vga::snapshot(const Memory& memory, uint64_t refresh) const {
     Screen s;
     s.kind = kind();
     s.palette = dac_;
+    s.cursor = cursor(memory, refresh);
     if (graphics()) {
         s.width = graphics_width;
         s.height = graphics_height;

@@ -8,6 +8,9 @@
 //   3C7h read:  DAC state (0 after a write index, 3 after a read index).
 //   3C8h read:  the write index.
 // Input status register 1 (3DAh) follows the display's timing: retrace.h.
+// Text cursor: the VGA lays it over the text at the BIOS cursor position
+// (page 0), over the lines of the cursor shape, in the cell's foreground
+// colour, blinking eight refreshes on and eight off.
 #pragma once
 
 #include <array>
@@ -49,10 +52,14 @@ public:
     void set_dac_entry(int index, uint8_t r, uint8_t g, uint8_t b);
     void load_default_palette();
 
-    // The picture the display shows now.
-    Screen snapshot(const Memory& memory) const;
+    // The picture the display shows at this refresh, with the text cursor.
+    Screen snapshot(const Memory& memory, uint64_t refresh) const;
+    // The text cursor alone: the BIOS cursor state of the data area at 450h
+    // and 460h, and the blink's phase at this refresh.
+    TextCursor cursor(const Memory& memory, uint64_t refresh) const;
     // Whether the display shows screen now: the same mode, palette and video
     // memory (text pixels follow from the cells), without building a picture.
+    // The cursor is not compared: a blink is no new picture.
     bool shows(const Memory& memory, const Screen& screen) const;
 
     static std::array<uint8_t, 768> default_palette_13h();
@@ -60,6 +67,8 @@ public:
     // Text colours 0..15 show these DAC entries.
     static constexpr std::array<uint8_t, 16> text_colour_dac = {0, 1, 2, 3, 4, 5, 20, 7,
                                                                 56, 57, 58, 59, 60, 61, 62, 63};
+    // The cursor is on for this many refreshes, then off for as many.
+    static constexpr uint64_t cursor_blink_refreshes = 8;
 
 private:
     VideoMode mode_ = VideoMode::text3;

@@ -2,7 +2,9 @@
 // serves SDL's events (keys through the PC key table, closing, resizing,
 // Alt+Enter, Ctrl+F5), sleeps in the event queue, and hands each picture to
 // the view that draws it (window_view.h) and each tone to the speaker's
-// audio (speaker_audio.h).
+// audio (speaker_audio.h). Of the machine it sees only what present hands
+// it, the picture and the text cursor; it gives the machine keys and the
+// request to close.
 //
 // No more than one picture goes out per display frame, so the program never
 // waits on the display longer than that. Sleeps are real sleeps, woken by
@@ -58,13 +60,6 @@ private:
     void close();
     void handle(const SDL_Event& event);
     void key_down(const SDL_KeyboardEvent& key);
-    struct Cursor {
-        bool on = false;
-        int x = 0, y = 0, lines = 0;
-        uint8_t colour = 0;
-        bool operator==(const Cursor&) const = default;
-    };
-    Cursor cursor_for(uint64_t refresh, const Screen& screen) const;
     void upload(const Screen& screen);
     void draw();
     void toggle_fullscreen();
@@ -80,7 +75,8 @@ private:
     std::array<uint32_t, 256> colours_{};    // the DAC as 0x00RRGGBB
     Screen shown_;                           // the last picture, for screenshots
     std::vector<uint8_t> displayed_;         // the same with the text cursor
-    Cursor cursor_;
+    TextCursor cursor_;                      // the cursor in displayed_
+    uint64_t refresh_ = 0;                   // of the last present, to name screenshots
     bool have_picture_ = false;
     bool picture_changed_ = false;           // since the last draw
     bool full_redraw_ = true;                // the window's contents were lost
@@ -298,7 +294,7 @@ void WindowHost::save_screenshot() {
     std::string path;
     for (int n = 0;; ++n) {
         std::snprintf(name, sizeof name, n == 0 ? "%06llu" : "%06llu-%d",
-                      static_cast<unsigned long long>(machine_.refresh_count()), n);
+                      static_cast<unsigned long long>(refresh_), n);
         path = std::string("capture/") + program_invocation_short_name + "-" + name + ".png";
         if (!std::filesystem::exists(path, ec)) break;
     }
@@ -310,48 +306,10 @@ void WindowHost::save_screenshot() {
     }
 }
 
-WindowHost::Cursor WindowHost::cursor_for(uint64_t refresh, const Screen& screen) const {
-    // The text cursor as the VGA shows it: at the BIOS cursor position, in the
-    // cell's foreground colour, over the lines of the cursor shape, blinking
-    // eight refreshes on and eight off; hidden by bit 5 of its start line.
-    Cursor c;
-    if (screen.kind == ScreenKind::graphics13 || ((refresh / 8) & 1) != 0) {
-        return c;
-    }
-    const Memory& memory = machine_.memory;
-    const int column = memory.read8(0x450);
-    const int row = memory.read8(0x451);
-    const uint8_t start_line = memory.read8(0x461);
-    const uint8_t end_line = memory.read8(0x460);
-    const int rows = screen.kind == ScreenKind::text80x50 ? 50 : 25;
-    const int cell_h = 400 / rows;
-    if ((start_line & 0x20) != 0 || column >= 80 || row >= rows) {
-        return c;
-    }
-    int first = start_line & 0x1F;
-    int last = end_line & 0x1F;
-    if (cell_h == 16 && last < 8) {
-        // Cursor emulation: an 8-line shape on the 16-line cell.
-        first = first * 2 + 1;
-        last = last * 2;
-    }
-    last = std::min(last, cell_h - 1);
-    const size_t cell = (static_cast<size_t>(row) * 80 + column) * 2 + 1;
-    if (first > last || cell >= screen.text.size()) {
-        return c;
-    }
-    c.on = true;
-    c.x = column * 8;
-    c.y = row * cell_h + first;
-    c.lines = last - first + 1;
-    c.colour = Vga::text_colour_dac[screen.text[cell] & 15];
-    return c;
-}
-
 void WindowHost::present(uint64_t refresh, const Screen& screen, bool changed) {
-    const Cursor cursor = cursor_for(refresh, screen);
-    if (changed || !have_picture_ || !(cursor == cursor_)) {
-        cursor_ = cursor;
+    refresh_ = refresh;
+    if (changed || !have_picture_ || screen.cursor != cursor_) {
+        cursor_ = screen.cursor;
         upload(screen);
         draw_pending_ = true;
     }
@@ -367,7 +325,7 @@ void WindowHost::upload(const Screen& screen) {
     // What the window shows: the screen with the text cursor on it (captures
     // and screenshots keep the screen as it is).
     displayed_ = screen.pixels;
-    if (cursor_.on) {
+    if (cursor_.shown && cursor_.x + 8 <= screen.width && cursor_.y + cursor_.lines <= screen.height) {
         for (int line = 0; line < cursor_.lines; ++line) {
             uint8_t* row = &displayed_[static_cast<size_t>(cursor_.y + line) * screen.width + cursor_.x];
             std::fill(row, row + 8, cursor_.colour);

@@ -184,8 +184,10 @@ TEST(Nond256, LeavesTheDisplayUnchanged) {
     EXPECT_EQ(dac(3), (std::array<uint8_t, 3>{1, 2, 3}));
 }
 
-TEST(Nocursor, SetsTheHideBit) {
+TEST(Nocursor, SetsTheHideBitAndTheDisplayShowsNoCursor) {
     Session s;
+    ASSERT_TRUE(s.machine().current_screen().cursor.shown);  // refresh 0: the blink's lit half
     nusk::nocursor();
     EXPECT_EQ(s.machine().memory.read8(0x461) & 0x20, 0x20);
+    EXPECT_FALSE(s.machine().current_screen().cursor.shown);
 }
