@@ -199,7 +199,6 @@ void Console::finish_escape(char final_byte) {
     auto arg = [&args](size_t i, int fallback) {
         return i < args.size() && args[i] >= 0 ? args[i] : fallback;
     };
-    const bool private_mode = !params_.empty() && (params_[0] == '=' || params_[0] == '?');
     const int columns = m.vga.text_columns();
     const int rows = m.vga.text_rows();
     int column = 0;
@@ -244,7 +243,7 @@ void Console::finish_escape(char final_byte) {
         row = std::min(saved_row_, rows - 1);
         break;
     default:
-        (void)private_mode;  // mode settings and unknown sequences change nothing
+        // Mode settings and unknown sequences change nothing.
         break;
     }
     m.memory.write8(bda_cursor_pos, static_cast<uint8_t>(column));

@@ -14,8 +14,6 @@ public:
     Memory();
     void reset(uint32_t heap_kb);
 
-    uint8_t* bytes() { return bytes_.data(); }
-    const uint8_t* bytes() const { return bytes_.data(); }
     uint8_t* at(uint32_t address) { return bytes_.data() + address; }
     const uint8_t* at(uint32_t address) const { return bytes_.data() + address; }
 
@@ -33,7 +31,6 @@ public:
     // one paragraph of header, as the DOS run-time's far heap does; nullptr
     // when the heap cannot hold it.
     void* far_alloc(uint32_t nbytes);
-    uint32_t heap_free_bytes() const { return heap_limit_ - heap_next_; }
 
 private:
     std::vector<uint8_t> bytes_;

@@ -18,7 +18,6 @@ public:
 
     // Any thread: the tone to play, 0 for silence.
     void set_tone(uint16_t hz) { tone_.store(hz, std::memory_order_relaxed); }
-    uint16_t tone() const { return tone_.load(std::memory_order_relaxed); }
 
     // The audio thread: the next n samples, in [-volume, volume].
     void render(float* out, int n) {

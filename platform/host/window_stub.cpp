@@ -1,4 +1,4 @@
-// Until the window host exists every run is headless.
+// A build without SDL2 has no window: every run is headless.
 #include "window.h"
 
 namespace vpc {

@@ -17,15 +17,6 @@ inline int16_t to_int16(long double value) {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(whole) & 0xFFFFu));
 }
 
-// The same conversion kept at 32 bits (the low 32 bits of the truncation).
-inline int32_t to_int32(long double value) {
-    if (!(value > -9223372036854775808.0L && value < 9223372036854775808.0L)) {
-        return 0;
-    }
-    const auto whole = static_cast<int64_t>(value);
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole) & 0xFFFFFFFFu));
-}
-
 // 16-bit wrap-around by conversion, never by signed overflow.
 inline int16_t wrap16(int32_t value) {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));

@@ -20,7 +20,8 @@ void* MK_FP(uint16_t seg, uint16_t off);
 void* farmalloc(uint32_t nbytes);
 
 // Far block copy and fill. A copy or fill that writes video memory is a
-// pacing point (see clock.h).
+// pacing point: it waits for the next display refresh unless one has come
+// since the previous pacing point (--fps sets another rate).
 void* _fmemcpy(void* dest, const void* src, uint16_t n);
 void* _fmemset(void* dest, int16_t value, uint16_t n);
 
