@@ -167,46 +167,83 @@ bool write_frames(const std::filesystem::path& path, const std::vector<vpc::test
     return ok && static_cast<bool>(out);
 }
 
-std::optional<std::vector<Screen>> read_frames(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    const Bytes packed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return std::nullopt;
-    z.next_in = const_cast<Bytef*>(packed.data());
-    z.avail_in = static_cast<uInt>(packed.size());
-    Bytes raw;
-    Bytes chunk(1 << 16);
-    int rc;
-    do {
-        z.next_out = chunk.data();
-        z.avail_out = static_cast<uInt>(chunk.size());
-        rc = inflate(&z, Z_NO_FLUSH);
-        raw.insert(raw.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(chunk.size() - z.avail_out));
-    } while (rc == Z_OK);
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END) return std::nullopt;
-
-    std::vector<Screen> out;
-    Bytes previous;
-    size_t at = 0;
-    while (at < raw.size()) {
-        if (raw.size() - at < 5) return std::nullopt;
-        const size_t length = get(&raw[at], 4);
-        const bool delta = raw[at + 4] == 1;
-        at += 5;
-        if (raw.size() - at < length || (delta && previous.size() != length)) return std::nullopt;
-        Bytes body(raw.begin() + static_cast<ptrdiff_t>(at), raw.begin() + static_cast<ptrdiff_t>(at + length));
-        at += length;
-        if (delta) {
-            for (size_t i = 0; i < length; i++) body[i] ^= previous[i];
-        }
-        auto screen = deserialize(body);
-        if (!screen) return std::nullopt;
-        out.push_back(std::move(*screen));
-        previous = std::move(body);
+// Reads the frames file entry by entry, inflating only as far as needed.
+class FrameReader {
+public:
+    explicit FrameReader(const std::filesystem::path& path) : in_(path, std::ios::binary) {
+        ok_ = static_cast<bool>(in_) && inflateInit(&z_) == Z_OK;
+        initialised_ = ok_;
     }
-    return out;
+    ~FrameReader() {
+        if (initialised_) inflateEnd(&z_);
+    }
+    FrameReader(const FrameReader&) = delete;
+    FrameReader& operator=(const FrameReader&) = delete;
+
+    // The next frame's bytes, or nothing at the end or on damage.
+    std::optional<Bytes> next() {
+        if (!need(5)) return std::nullopt;
+        const size_t length = get(&raw_[at_], 4);
+        const bool delta = raw_[at_ + 4] == 1;
+        at_ += 5;
+        if ((delta && previous_.size() != length) || !need(length)) return std::nullopt;
+        Bytes body(raw_.begin() + static_cast<ptrdiff_t>(at_), raw_.begin() + static_cast<ptrdiff_t>(at_ + length));
+        at_ += length;
+        if (delta) {
+            for (size_t i = 0; i < length; i++) body[i] ^= previous_[i];
+        }
+        previous_ = body;
+        return body;
+    }
+
+private:
+    // At least n unread bytes inflated.
+    bool need(size_t n) {
+        if (at_ > 0) {
+            raw_.erase(raw_.begin(), raw_.begin() + static_cast<ptrdiff_t>(at_));
+            at_ = 0;
+        }
+        while (raw_.size() < n) {
+            if (!ok_ || ended_) return false;
+            if (z_.avail_in == 0) {
+                in_.read(reinterpret_cast<char*>(packed_.data()), static_cast<std::streamsize>(packed_.size()));
+                z_.next_in = packed_.data();
+                z_.avail_in = static_cast<uInt>(in_.gcount());
+                if (z_.avail_in == 0) return false;
+            }
+            Bytes chunk(1 << 16);
+            z_.next_out = chunk.data();
+            z_.avail_out = static_cast<uInt>(chunk.size());
+            const int rc = inflate(&z_, Z_NO_FLUSH);
+            ok_ = rc == Z_OK || rc == Z_STREAM_END;
+            ended_ = rc == Z_STREAM_END;
+            raw_.insert(raw_.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(chunk.size() - z_.avail_out));
+        }
+        return true;
+    }
+
+    std::ifstream in_;
+    z_stream z_{};
+    bool ok_ = false, initialised_ = false, ended_ = false;
+    Bytes packed_ = Bytes(1 << 16);
+    Bytes raw_;
+    size_t at_ = 0;
+    Bytes previous_;
+};
+
+// Frame k of the frames file, when the file holds the recorded frames up to
+// it (each frame's digest as recorded).
+std::optional<Screen> recorded_frame(const std::filesystem::path& path, size_t k, const std::vector<Line>& want) {
+    if (k >= want.size()) return std::nullopt;
+    FrameReader reader(path);
+    for (size_t i = 0; i <= k; i++) {
+        const auto body = reader.next();
+        if (!body) return std::nullopt;
+        auto screen = deserialize(*body);
+        if (!screen || digest(*screen) != want[i].digest) return std::nullopt;
+        if (i == k) return screen;
+    }
+    return std::nullopt;
 }
 
 // --- reporting ------------------------------------------------------------
@@ -233,8 +270,10 @@ std::string difference(const Screen& got, const Screen& want) {
     }
     if (count > 0) {
         auto rgb = [&](const Screen& s) {
-            return "(" + std::to_string(s.palette[3 * first]) + ", " + std::to_string(s.palette[3 * first + 1]) + ", " +
-                   std::to_string(s.palette[3 * first + 2]) + ")";
+            std::ostringstream c;
+            c << '(' << int(s.palette[3 * first]) << ", " << int(s.palette[3 * first + 1]) << ", "
+              << int(s.palette[3 * first + 2]) << ')';
+            return c.str();
         };
         o << "; " << count << " DAC entries differ, the first " << first << ": " << rgb(got) << " instead of "
           << rgb(want);
@@ -314,19 +353,9 @@ Places default_places() { return {GOLDEN_SOURCE_DIR, GOLDEN_BUILD_DIR}; }
     while (k < got.size() && k < want->size() && got[k] == (*want)[k]) k++;
     if (k == got.size() && k == want->size()) return ::testing::AssertionSuccess();
 
-    // The stored frames serve only to show a failure; they count only when
-    // they agree with the digests.
-    auto expected = read_frames(bin);
-    if (expected && expected->size() == want->size()) {
-        for (size_t i = 0; i < expected->size(); i++) {
-            if (digest((*expected)[i]) != (*want)[i].digest) {
-                expected.reset();
-                break;
-            }
-        }
-    } else {
-        expected.reset();
-    }
+    // The stored frames serve only to show a failure; a frame counts only
+    // when the file agrees with the digests up to it.
+    const auto expected = recorded_frame(bin, k, *want);
     const std::string no_store = " (" + bin.string() + " does not hold the recorded frames)";
 
     std::ostringstream o;
@@ -339,14 +368,14 @@ Places default_places() { return {GOLDEN_SOURCE_DIR, GOLDEN_BUILD_DIR}; }
             o << ": the same picture, shown at refresh " << g.refresh << " instead of " << w.refresh;
         } else if (expected) {
             if (g.refresh != w.refresh) o << ", which shows its frame " << k << " at refresh " << w.refresh;
-            o << difference(run.frames[k].screen, (*expected)[k]);
+            o << difference(run.frames[k].screen, *expected);
         } else {
             o << ": a " << kind_name(g.kind) << " frame of digest " << hex(g.digest) << " instead of a "
               << kind_name(w.kind) << " frame at refresh " << w.refresh << " of digest " << hex(w.digest);
         }
         o << ".\nShown: " << save(where.pictures, name, g.refresh, "actual", run.frames[k].screen);
         if (expected) {
-            o << "\nExpected: " << save(where.pictures, name, w.refresh, "expected", (*expected)[k]);
+            o << "\nExpected: " << save(where.pictures, name, w.refresh, "expected", *expected);
         } else if (k > 0) {
             o << "\nLast frame that matched: " << save(where.pictures, name, got[k - 1].refresh, "matched", run.frames[k - 1].screen)
               << no_store;
@@ -358,7 +387,7 @@ Places default_places() { return {GOLDEN_SOURCE_DIR, GOLDEN_BUILD_DIR}; }
         o << "the run ends after " << got.size() << " frames, the record has " << want->size()
           << "; the first missing one is frame " << k << " (refresh " << (*want)[k].refresh << ")";
         if (expected) {
-            o << ".\nExpected: " << save(where.pictures, name, (*want)[k].refresh, "expected", (*expected)[k]);
+            o << ".\nExpected: " << save(where.pictures, name, (*want)[k].refresh, "expected", *expected);
         } else {
             o << no_store;
         }
