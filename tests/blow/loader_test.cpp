@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bounce_rows.h"
 #include "dos.h"
 #include "loader.h"
 #include "loader_scroller.h"
@@ -157,6 +159,102 @@ TEST_F(LoaderMachine, LayoutFourIsStraightAtRow99AndSpreadsTowardTheEdges) {
         EXPECT_EQ(loader::precalc[r][319], 320 * at319[r] + 319);
     }
     for (int c = 0; c < 320; ++c) EXPECT_EQ(loader::precalc[3][c], 320 * 99 + c);
+}
+
+TEST_F(LoaderMachine, EveryDotOfEveryLayoutLiesWhereItsFormulaPutsIt) {
+    // Each entry worked out afresh in double precision: no sine product
+    // comes near a nonzero integer, so the truncations agree.
+    struct Layout {
+        int16_t n;
+        int columns;
+        int (*row)(int r, int c);
+        int (*column)(int r, int c);
+    };
+    static auto tr = [](double v) { return static_cast<int>(std::trunc(v)); };
+    const Layout layouts[] = {
+        {1, 70,
+         [](int r, int c) { return 150 + r + tr(5 * std::sin(c / 10.0)) + tr(2 * r * std::sin(c / 5.0)); },
+         [](int r, int c) { return 5 * c + r; }},
+        {2, 70,
+         [](int r, int c) { return 150 + r + tr(7 * std::sin(c / 10.0)) + tr(4 * r * std::sin(c / 20.0)); },
+         [](int r, int c) { return 5 * c + r; }},
+        {3, 180,
+         [](int r, int c) { return 20 + 2 * r + tr(5 * std::sin(3.05 * c)); },
+         [](int, int c) { return 2 * c; }},
+        {4, 320,
+         [](int r, int c) { return 96 + r + (180 * r - 540) / (170 - std::abs(c - 160)); },
+         [](int, int c) { return c; }},
+    };
+    for (const Layout& l : layouts) {
+        loader::makelayout(l.n);
+        for (int r = 0; r < 8; ++r) {
+            for (int c = 0; c < l.columns; ++c) {
+                const int row = l.row(r, c);
+                ASSERT_TRUE(row >= 0 && row < 200) << "layout " << l.n;
+                ASSERT_EQ(loader::precalc[r][c], 320 * row + l.column(r, c))
+                    << "layout " << l.n << ", dot " << r << "," << c;
+            }
+        }
+    }
+}
+
+// The scene steps with the widths the scenes use, in dot columns.
+struct SceneScroller {
+    int scene;
+    const char* text;
+    int width;          // dots per text row
+    int filled;         // columns the layout fills
+    int pass;           // steps of one pass of the text
+};
+const SceneScroller scene_scrollers[] = {
+    {1, loader::text1, 63, 70, 922},
+    {2, loader::text2, 63, 70, 738},
+    {3, loader::text3, 160, 180, 641},
+    {4, loader::text4, 320, 320, 753},
+};
+
+TEST_F(LoaderMachine, EachSceneStepDrawsItsWidthOfDotsAndScrollsThroughItsText) {
+    std::vector<loader::objectP> burst(loader::burst_count);
+    for (const SceneScroller& s : scene_scrollers) {
+        SCOPED_TRACE(s.scene);
+        loader::makelayout(static_cast<int16_t>(s.scene));
+        loader::rendertext(s.text);
+        // Stars with a period far beyond one step, burst particles from the
+        // centre, no logo particles: only the scroller's dots change here.
+        for (auto& star : loader::NStarField) star = {10, 10, 30000, 0, 0};
+        dos::srand(2);
+        for (auto& q : burst) q.init(160, 100);
+        auto step = [&] {
+            switch (s.scene) {
+                case 1: loader::scene1step(); break;
+                case 2: loader::scene2step(); break;
+                case 3: loader::scene3step(); break;
+                default: loader::scene4step(burst.data()); break;
+            }
+        };
+        loader::blarg = 0;
+        std::memset(screen(), 0xEE, 64000);
+        step();
+        // The text starts with blanks: every dot of the window is written 0.
+        std::set<uint16_t> drawn;
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < s.width; ++c) {
+                drawn.insert(loader::precalc[r][c]);
+                EXPECT_EQ(screen()[loader::precalc[r][c]], 0) << r << "," << c;
+            }
+        for (int r = 0; r < 8 && s.width < s.filled; ++r) {
+            const uint16_t next = loader::precalc[r][s.width];
+            if (!drawn.count(next)) {
+                EXPECT_EQ(screen()[next], 0xEE) << "dot " << r << "," << s.width;
+            }
+        }
+        int steps = 1;
+        while (loader::blarg != 0 && steps <= 2000) {
+            step();
+            ++steps;
+        }
+        EXPECT_EQ(steps, s.pass);
+    }
 }
 
 TEST_F(LoaderMachine, DrawscrollerWritesEveryDotFromTheScrolledText) {
@@ -326,6 +424,10 @@ TEST_F(LoaderMachine, NoBurstParticleGetsTheVelocityZeroZero) {
 }
 
 // ---- scene steps ------------------------------------------------------------------
+
+TEST_F(LoaderMachine, EdgeRowsOfTheBounceRuleInTheBoxOfRows0To119) {
+    bounce::check<loader::particle>(0, 119, screen());
+}
 
 TEST_F(LoaderMachine, WaitforReturnsAtTheEndOfARetrace) {
     auto& m = session.machine();
@@ -611,6 +713,99 @@ TEST(LoaderProgram, TwoQuickKeysInSceneOneSkipSceneTwo) {
     EXPECT_EQ(scene2_scroller, 0);
     EXPECT_GT(scene3_scroller, 0);
     EXPECT_EQ(r.keys_waiting, 1);
+}
+
+// ---- what appears in which order ------------------------------------------------
+
+// One seeded run of the four scenes, shared by the tests below.
+constexpr double loader_keys[4] = {1.5, 2.6, 3.7, 4.6};
+const vpc::testing::Result& seeded_run() {
+    static const auto r = vpc::testing::run(loader::main, {{"--keys", "1.5,2.6,3.7,4.6", "--seed", "4"}});
+    return r;
+}
+
+double seconds(const vpc::testing::Frame& f) { return vpc::refresh_time_ns(f.refresh) / 1e9; }
+
+bool black(const std::vector<uint8_t>& pixels) {
+    return std::all_of(pixels.begin(), pixels.end(), [](uint8_t v) { return v == 0; });
+}
+
+TEST(LoaderOrder, TheLogoStandsOnTheScreenThroughoutTheFadeIn) {
+    const auto& r = seeded_run();
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    std::vector<uint8_t> logo(64000, 0);
+    for (int i = 0; i < blow::logo_bytes; ++i) logo[(i / 142 + 10) * 320 + i % 142 + 89] = blow::qorblow[i];
+    const Palette lit = scene_palette(1);
+    int fading = 0;
+    for (const auto& f : r.frames) {
+        ASSERT_EQ(f.screen.kind, vpc::ScreenKind::graphics13) << "refresh " << f.refresh;
+        if (f.screen.palette == lit) break;
+        EXPECT_TRUE(f.screen.pixels == logo) << "refresh " << f.refresh;
+        ++fading;
+    }
+    EXPECT_GT(fading, 40);  // 64 steps of 10 ms
+}
+
+TEST(LoaderOrder, EachFadeOutDarkensTheSceneAsItEnded) {
+    const auto& r = seeded_run();
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    for (int scene = 1; scene <= 3; ++scene) {
+        SCOPED_TRACE(scene);
+        // A step is done within two refreshes of the key; the fade takes 64 x 10 ms.
+        const double from = loader_keys[scene - 1] + 0.06, to = loader_keys[scene - 1] + 0.6;
+        const vpc::testing::Frame* first = nullptr;
+        int frames = 0;
+        for (const auto& f : r.frames) {
+            if (seconds(f) < from || seconds(f) > to) continue;
+            if (first == nullptr) {
+                first = &f;
+                EXPECT_FALSE(black(f.screen.pixels));
+            }
+            EXPECT_TRUE(f.screen.pixels == first->screen.pixels) << "refresh " << f.refresh;
+            ++frames;
+        }
+        EXPECT_GT(frames, 30);
+    }
+    // The frame is cleared once between scenes, after each fade-out.
+    EXPECT_EQ(r.video_block_writes, 3u);
+}
+
+TEST(LoaderOrder, SceneFourReturnsToTextWithoutAFade) {
+    const auto& r = seeded_run();
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    const auto text = std::find_if(r.frames.begin(), r.frames.end(),
+                                   [](const auto& f) { return f.screen.kind != vpc::ScreenKind::graphics13; });
+    ASSERT_NE(text, r.frames.end());
+    ASSERT_NE(text, r.frames.begin());
+    EXPECT_LT(seconds(*text) - loader_keys[3], 0.05);
+    EXPECT_EQ(std::prev(text)->screen.palette, scene_palette(4));
+    EXPECT_FALSE(black(std::prev(text)->screen.pixels));
+}
+
+TEST(LoaderOrder, SceneThreeStarsArePlacedAfresh) {
+    // Placed afresh, every star's count starts at 0: in the first step (16
+    // updates) only stars of period 5..16 move and are drawn, in colours 54
+    // down to 21. Stars carried over from scene 2 would move at any period.
+    // Column 319 may show a star that has just wrapped with a new period.
+    const auto& r = seeded_run();
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    std::set<int> allowed;
+    for (int period = 5; period <= 16; ++period) allowed.insert(69 - 3 * period);
+    const auto first = std::find_if(r.frames.begin(), r.frames.end(), [](const auto& f) {
+        return seconds(f) > loader_keys[1] + 0.6 && grey_scene(f) && !black(f.screen.pixels);
+    });
+    ASSERT_NE(first, r.frames.end());
+    EXPECT_LT(seconds(*first), loader_keys[2]);
+    int stars = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 319; ++x) {
+            const int v = first->screen.pixel(x, y);
+            if (v == 0 || (v >= 200 && v <= 207)) continue;
+            EXPECT_TRUE(allowed.count(v)) << "colour " << v << " at " << x << "," << y;
+            ++stars;
+        }
+    }
+    EXPECT_GT(stars, 20);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "bounce_rows.h"
 #include "dos.h"
 #include "fades.h"
 #include "logo_blow.h"
@@ -368,6 +369,10 @@ TEST_F(LogoblowMachine, UpdateReflectsWithTheStoredFactor) {
     }
 }
 
+TEST_F(LogoblowMachine, EdgeRowsOfTheBounceRuleInTheBoxOfRows41To172) {
+    bounce::check<logoblow::particle>(41, 172, screen());
+}
+
 TEST_F(LogoblowMachine, ARollingParticleSlowsByOneAStepAndVanishesWhenItStops) {
     logoblow::particle q{172, 50, 2, 1, 190, factor(60)};
     q.update();  // onto F + 1, back to the floor, dx 2 -> 1
@@ -539,6 +544,74 @@ TEST(LogoblowProgram, TheSeedMakesARunReproducible) {
     bool differs = a.frames.size() != c.frames.size();
     for (size_t i = 0; !differs && i < a.frames.size(); ++i) differs = !(a.frames[i].screen == c.frames[i].screen);
     EXPECT_TRUE(differs);
+}
+
+// ---- what appears in which order ------------------------------------------------
+
+const vpc::testing::Result& seeded_run() {
+    static const auto r = vpc::testing::run(logoblow::main, {{"--keys", "1.6", "--seed", "3"}});
+    return r;
+}
+
+std::array<uint8_t, 768> lit_palette() {
+    Session session;
+    nusk::initgr256();
+    blow::setupblow();
+    return session.machine().vga.dac();
+}
+
+TEST(LogoblowOrder, TheBackgroundFadesInAloneAndTheLogoComesAfter) {
+    const auto& r = seeded_run();
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    const auto bg = background_on_screen();
+    const auto lit = lit_palette();
+    int fading = 0, lit_background = 0;
+    bool logo = false;
+    for (const auto& f : r.frames) {
+        ASSERT_TRUE(graphics(f));
+        if (f.screen.pixels != bg) {
+            // The first frame beyond the background: the fade-in is over.
+            EXPECT_EQ(f.screen.palette, lit) << "refresh " << f.refresh;
+            logo = true;
+            break;
+        }
+        if (f.screen.palette == lit) {
+            ++lit_background;  // the fade's last step raises nothing
+        } else {
+            ++fading;
+        }
+    }
+    EXPECT_GT(fading, 40);  // 64 steps of 10 ms
+    EXPECT_LE(lit_background, 1);
+    EXPECT_TRUE(logo);
+    // Nothing is copied or filled into video memory as a block.
+    EXPECT_EQ(r.video_block_writes, 0u);
+}
+
+TEST(LogoblowOrder, TheFadeOutDarkensTheScreenAsTheBlowLeftIt) {
+    const auto& r = seeded_run();
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    const vpc::testing::Frame* first = nullptr;
+    int frames = 0;
+    for (const auto& f : r.frames) {
+        const double t = vpc::refresh_time_ns(f.refresh) / 1e9;
+        if (!graphics(f) || t < 1.6 + 0.03) continue;
+        if (first == nullptr) first = &f;
+        EXPECT_TRUE(f.screen.pixels == first->screen.pixels) << "refresh " << f.refresh;
+        ++frames;
+    }
+    ASSERT_NE(first, nullptr);
+    // Still the background with particles in flight, as the last step left it.
+    const auto bg = background_on_screen();
+    int differ = 0, background = 0;
+    for (int at = 0; at < 64000; ++at) {
+        differ += first->screen.pixels[at] != bg[at];
+        background += bg[at] != 0 && first->screen.pixels[at] == bg[at];
+    }
+    EXPECT_GT(differ, 100);
+    EXPECT_GT(background, 2000);
+    EXPECT_GT(frames, 40);
+    EXPECT_EQ(r.frames.back().screen.kind, vpc::ScreenKind::text80x25);
 }
 
 }  // namespace
