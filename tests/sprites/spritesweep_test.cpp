@@ -451,3 +451,23 @@ TEST(Pace, NoTimePassesBetweenThePromptKeyAndTheSweep) {
     spritesweep::main();
     EXPECT_EQ(session.machine().now_ns(), 1'001'000'000);
 }
+
+TEST(Pace, UnpacedTheSweepWaitsOnlyInItsKeyTests) {
+    // With the second key at 1.05 s, the key tests at 1.001, 1.002, ... s
+    // let 49 cycles run; the 50th test sees the key.
+    vpc::testing::Options o;
+    o.args = {"--keys", "1,1.05", "--fps", "0", "--auto-key", "0"};
+    o.record_frames = false;
+    const Result r = vpc::testing::run(spritesweep::main, o);
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    uint64_t writes = 127;
+    int xpos = 0;
+    for (int cycle = 1; cycle <= 49; ++cycle) {
+        xpos++;
+        writes += cycle_frames(xpos);
+        if (xpos > 50) xpos /= 2;
+    }
+    EXPECT_EQ(r.video_block_writes, writes);
+    // The run ends at the key, and the end waits for the next refresh.
+    EXPECT_EQ(r.end_ns, vpc::refresh_time_ns(vpc::refresh_at(1'050'000'000) + 1));
+}
