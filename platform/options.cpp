@@ -1,9 +1,7 @@
 #include "options.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
-#include <cstdlib>
 
 #include "host/pc_keys.h"
 
@@ -11,28 +9,60 @@ namespace vpc {
 
 namespace {
 
-// A decimal number of seconds, 0 or more, at most a day.
-std::optional<int64_t> parse_seconds(const std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
-        std::count(text.begin(), text.end(), '.') > 1 || text == ".") {
-        return std::nullopt;
-    }
-    const double seconds = std::strtod(text.c_str(), nullptr);
-    if (!(seconds >= 0 && seconds <= 86400)) {
-        return std::nullopt;
-    }
-    return static_cast<int64_t>(std::llround(seconds * 1e9));
+constexpr int64_t max_seconds = 86400;  // one day
+
+bool all_digits(const std::string& text) {
+    return text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// A whole number of at most max: decimal digits only, any number of them
+// (leading zeros too).
 std::optional<uint64_t> parse_whole(const std::string& text, uint64_t max) {
-    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
+    if (text.empty() || !all_digits(text)) {
         return std::nullopt;
     }
-    const uint64_t value = std::strtoull(text.c_str(), nullptr, 10);
-    if (value > max) {
-        return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : text) {
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > max) {
+            return std::nullopt;
+        }
     }
     return value;
+}
+
+// A decimal number of seconds from 0 to one day, in the same forms as the
+// whole numbers with an optional fraction (1, 0.5, .5, 2.); exact to the
+// nanosecond, rounded there. A time above 0 is at least 1 ns.
+std::optional<int64_t> parse_seconds(const std::string& text) {
+    const size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    if (whole.empty() && fraction.empty()) {
+        return std::nullopt;
+    }
+    if (!all_digits(whole) || !all_digits(fraction)) {
+        return std::nullopt;
+    }
+    const auto seconds = whole.empty() ? std::optional<uint64_t>(0) : parse_whole(whole, max_seconds);
+    if (!seconds) {
+        return std::nullopt;
+    }
+    int64_t ns = 0;
+    for (size_t i = 0; i < 9; ++i) {
+        ns = ns * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    }
+    if (fraction.size() > 9 && fraction[9] >= '5') {
+        ++ns;
+    }
+    const int64_t total = static_cast<int64_t>(*seconds) * ns_per_second + ns;
+    if (total > max_seconds * ns_per_second) {
+        return std::nullopt;
+    }
+    if (total == 0 && fraction.find_first_not_of('0') != std::string::npos) {
+        return 1;
+    }
+    return total;
 }
 
 bool parse_keys(const std::string& list, std::vector<ScriptedKey>* keys, std::string* error) {
@@ -50,14 +80,14 @@ bool parse_keys(const std::string& list, std::vector<ScriptedKey>* keys, std::st
         }
         const auto time = parse_seconds(time_text);
         if (!time) {
-            *error = "--keys: '" + item + "' is not SECONDS[:KEY] (seconds a number of 0 or more)";
+            *error = "--keys: '" + item + "' is not SECONDS[:KEY] (SECONDS from 0 to 86400, one day)";
             return false;
         }
         const auto word = key_word_for(key_name);
         if (!word) {
             *error = "--keys: unknown key '" + key_name +
-                     "' (names: space, esc, enter, tab, backspace, a..z, 0..9, up, down, left, right, "
-                     "home, end, pgup, pgdn, ins, del, f1..f10)";
+                     "' (names: space, esc, enter, tab, backspace, a..z, A..Z (shifted), 0..9, "
+                     "up, down, left, right, home, end, pgup, pgdn, ins, del, f1..f10)";
             return false;
         }
         keys->push_back({*time, *word});
@@ -100,7 +130,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
             if (!value(&v)) return std::nullopt;
             const auto t = parse_seconds(v);
             if (!t) {
-                *error = "--auto-key needs a number of seconds of 0 or more, not '" + v + "'";
+                *error = "--auto-key needs a number of seconds from 0 to 86400 (one day), not '" + v + "'";
                 return std::nullopt;
             }
             s.auto_key_ns = *t;
@@ -165,12 +195,13 @@ std::string usage_text(const std::string& program) {
            "Runs " + program + " on the virtual PC, in a window or headless.\n"
            "\n"
            "  --headless          no window and no sound; the clock is virtual\n"
-           "  --keys LIST         key presses at virtual times: SECONDS[:KEY],... (KEY: space,\n"
-           "                      esc, enter, tab, backspace, a..z, 0..9, up, down, left, right,\n"
-           "                      home, end, pgup, pgdn, ins, del, f1..f10; space when omitted)\n"
+           "  --keys LIST         key presses at virtual times: SECONDS[:KEY],... (SECONDS: 0 to\n"
+           "                      86400; KEY: space, esc, enter, tab, backspace, a..z, A..Z\n"
+           "                      (shifted), 0..9, up, down, left, right, home, end, pgup, pgdn,\n"
+           "                      ins, del, f1..f10; space when omitted)\n"
            "  --auto-key S        headless: once --keys is used up, press space whenever the\n"
-           "                      program has waited S seconds for a key (default 10; 0: never,\n"
-           "                      a run that would wait for ever ends with an error)\n"
+           "                      program has waited S seconds (0 to 86400) for a key (default\n"
+           "                      10; 0: never, a run that would wait for ever ends with an error)\n"
            "  --frames DIR        write each displayed frame that differs from the one before\n"
            "                      as DIR/NNNNNN.png (NNNNNN: the display refresh number)\n"
            "  --record FILE.gif   record the display as a looping animated GIF\n"

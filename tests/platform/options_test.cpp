@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "options.h"
 
 using vpc::parse_command_line;
@@ -64,4 +67,67 @@ TEST(Options, BadOptionsAndValuesGetOneClearLine) {
         EXPECT_NE(error.find(message), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+}
+
+TEST(Options, EveryNumericOptionTakesTheSameForms) {
+    // The value each option takes from "00000000001", read back from the settings.
+    const std::vector<std::pair<std::string, std::function<int64_t(const vpc::Settings&)>>> options = {
+        {"--fps", [](const vpc::Settings& s) { return int64_t{s.fps}; }},
+        {"--seed", [](const vpc::Settings& s) { return int64_t{*s.seed}; }},
+        {"--mem", [](const vpc::Settings& s) { return int64_t{s.mem_kb}; }},
+        {"--scale", [](const vpc::Settings& s) { return int64_t{s.scale}; }},
+        {"--auto-key", [](const vpc::Settings& s) { return s.auto_key_ns / 1'000'000'000; }},
+        {"--keys", [](const vpc::Settings& s) { return s.keys.at(0).time_ns / 1'000'000'000; }},
+    };
+    for (const auto& [option, value] : options) {
+        std::string error;
+        const auto line = parse_command_line({option, "00000000001"}, &error);
+        ASSERT_TRUE(line) << option << ": " << error;
+        EXPECT_EQ(value(line->settings), 1) << option;
+        for (const std::string bad : {"+1", " 1", "1 ", "1e3", "0x10", "-0", "１"}) {
+            EXPECT_FALSE(parse_command_line({option, bad}, &error)) << option << " '" << bad << "'";
+        }
+    }
+}
+
+TEST(Options, SecondsAreExactToTheNanosecondUpToOneDay) {
+    const std::vector<std::pair<std::string, std::optional<int64_t>>> cases = {
+        {"0.5", 500'000'000},
+        {".25", 250'000'000},
+        {"2.", 2'000'000'000},
+        {"000.000", 0},
+        {"1.0000000005", 1'000'000'001},     // rounded at the nanosecond
+        {"1.0000000004", 1'000'000'000},
+        {"0.0000000001", 1},                 // above 0 stays above 0 (0 means never)
+        {"86400", 86'400'000'000'000},
+        {"86400.0000000004", 86'400'000'000'000},
+        {"86400.000000001", std::nullopt},
+        {"86401", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {".", std::nullopt},
+        {"1.2.3", std::nullopt},
+    };
+    for (const auto& [text, ns] : cases) {
+        std::string error;
+        const auto line = parse_command_line({"--auto-key", text}, &error);
+        ASSERT_EQ(line.has_value(), ns.has_value()) << text << ": " << error;
+        if (ns) {
+            EXPECT_EQ(line->settings.auto_key_ns, *ns) << text;
+        } else {
+            EXPECT_NE(error.find("from 0 to 86400 (one day)"), std::string::npos) << error;
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(parse_command_line({"--keys", "90000:a"}, &error));
+    EXPECT_NE(error.find("SECONDS from 0 to 86400, one day"), std::string::npos) << error;
+}
+
+TEST(Options, TheKeyNamesIncludeTheShiftedLetters) {
+    EXPECT_NE(vpc::usage_text("x").find("a..z, A..Z\n                      (shifted)"), std::string::npos);
+    std::string error;
+    EXPECT_FALSE(parse_command_line({"--keys", "1:shift"}, &error));
+    EXPECT_NE(error.find("a..z, A..Z (shifted), 0..9"), std::string::npos) << error;
+    const auto line = parse_command_line({"--keys", "1:Q"}, &error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->settings.keys.at(0).key_word, 0x1051);  // scan code of q, character Q
 }
