@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@ void Console::reset() {
     mirror_.clear();
     mirror_pending_.clear();
     pending_cr_ = false;
+    mirror_ended_ = false;
     attribute_ = 0x07;
     bold_ = reverse_ = false;
     fg_ = 7;
@@ -334,9 +336,19 @@ void Console::flush_mirror() {
         return;
     }
     mirror_ += mirror_pending_;
-    if (machine_.settings.mirror_to_stdout) {
-        std::fwrite(mirror_pending_.data(), 1, mirror_pending_.size(), stdout);
-        std::fflush(stdout);
+    if (machine_.settings.mirror_to_stdout && !mirror_ended_) {
+        errno = 0;
+        if (std::fwrite(mirror_pending_.data(), 1, mirror_pending_.size(), stdout) != mirror_pending_.size() ||
+            std::fflush(stdout) != 0) {
+            // Standard output went away (a closed pipe) or fails: the mirror
+            // ends, the run goes on. Only a failure other than the closed
+            // pipe is worth a line.
+            mirror_ended_ = true;
+            if (errno != EPIPE) {
+                std::fprintf(stderr, "%s: standard output: %s; the console mirror stops\n",
+                             program_invocation_short_name, std::strerror(errno));
+            }
+        }
     }
     mirror_pending_.clear();
 }

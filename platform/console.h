@@ -57,6 +57,7 @@ private:
     std::string mirror_;
     std::string mirror_pending_;
     bool pending_cr_ = false;
+    bool mirror_ended_ = false;  // standard output failed: no more mirror
     uint8_t attribute_ = 0x07;
     bool bold_ = false;
     bool reverse_ = false;

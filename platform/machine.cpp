@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "bios.h"
 #include "font.h"
@@ -12,7 +14,7 @@ namespace vpc {
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t interrupted = 0;  // the signal that asked the run to end
 
 // The key that --auto-key presses.
 constexpr uint16_t auto_key_word = 0x3920;  // space
@@ -25,27 +27,39 @@ std::string port_name(uint16_t port) {
 
 }  // namespace
 
-void note_interrupt() { interrupted = 1; }
+void note_interrupt(int signal) { interrupted = signal; }
 
 int execute(ProgramMain entry, std::string* message) {
     Machine& m = machine();
     int code = 0;
     message->clear();
+    // A host failure (no memory left, an error of the system) stops the run
+    // like the machine does, so that the captures still finish.
+    auto stop = [&](int stop_code, const std::string& text) {
+        if (message->empty()) {
+            *message = text;
+            code = stop_code;
+        }
+    };
     try {
         code = entry();
     } catch (const ProgramExit& exit) {
         code = exit.code;
-    } catch (const MachineStop& stop) {
-        code = stop.code;
-        *message = stop.message;
+    } catch (const MachineStop& machine_stop) {
+        stop(machine_stop.code, machine_stop.message);
+    } catch (const std::bad_alloc&) {
+        stop(1, "out of memory");
+    } catch (const std::exception& error) {
+        stop(1, error.what());
     }
     try {
         m.shut_down();
-    } catch (const MachineStop& stop) {
-        if (message->empty()) {
-            *message = stop.message;
-            code = stop.code;
-        }
+    } catch (const MachineStop& machine_stop) {
+        stop(machine_stop.code, machine_stop.message);
+    } catch (const std::bad_alloc&) {
+        stop(1, "out of memory");
+    } catch (const std::exception& error) {
+        stop(1, error.what());
     }
     return code;
 }
@@ -156,7 +170,7 @@ void Machine::catch_up_refreshes(int64_t now) {
 
 void Machine::end_if_closed() {
     if (interrupted) {
-        request_close(130);
+        request_close(128 + interrupted);
     }
     if (run_.close_requested) {
         throw ProgramExit{run_.close_code};
@@ -317,7 +331,13 @@ void Machine::shut_down() {
     }
     console.finish_mirror();
     for (auto& sink : run_.sinks) {
-        sink->finish(run_.refresh_count);
+        try {
+            sink->finish(run_.refresh_count);
+        } catch (const MachineStop& stop) {
+            if (!failed) {
+                failed = stop;
+            }
+        }
     }
     if (run_.host) {
         run_.host->finish();

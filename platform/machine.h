@@ -57,7 +57,8 @@ public:
     // changed: the picture differs from the one of the previous refresh
     // (the text cursor is no part of that: see Screen::cursor).
     virtual void on_refresh(uint64_t refresh, const Screen& screen, bool changed) = 0;
-    // The run ended after refresh last_refresh.
+    // The run ended after refresh last_refresh. A sink that cannot keep what
+    // it captured (a write fails) throws MachineStop from either call.
     virtual void finish(uint64_t last_refresh) { (void)last_refresh; }
 };
 
@@ -215,9 +216,10 @@ private:
 // The one machine of this process.
 Machine& machine();
 
-// Ctrl-C: safe to call from a signal handler; the next service point ends
-// the run in order with exit code 130.
-void note_interrupt();
+// A signal that ends the run (Ctrl-C, SIGTERM, SIGHUP): safe to call from a
+// signal handler; the next service point ends the run in order with exit
+// code 128 + signal.
+void note_interrupt(int signal);
 
 // Runs a program's main on the machine as it is set up, catches its exit or
 // the machine's stop, and shuts down in order. Returns the exit code; a stop

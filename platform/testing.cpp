@@ -7,8 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "capture.h"
-#include "options.h"
+#include "startup.h"
 
 namespace vpc::testing {
 
@@ -118,27 +117,24 @@ void write_all(int fd, const std::string& data) {
     }
 }
 
+// Headless, and the mirror kept in memory only.
+const RunOptions test_run = {"test", false, false};
+
 std::string run_child(ProgramMain entry, const Options& options) {
     Writer w;
-    std::string error;
-    auto line = parse_command_line(options.args, &error);
     Result r;
     std::vector<Frame> frames;
-    if (!line) {
+    const RunSetUp setup = set_up_run(options.args, test_run);
+    if (setup.outcome == RunSetUp::Outcome::refused) {
         r.exit_code = 2;
-        r.error = error;
+        r.error = setup.message;
+    } else if (setup.outcome == RunSetUp::Outcome::help) {
+        r.exit_code = 0;
     } else {
-        Settings s = line->settings;
-        s.headless = true;
-        s.mirror_to_stdout = false;
         Machine& m = machine();
-        m.reset(s);
         m.probes().trace_ports = options.trace_ports;
         if (options.record_frames) {
             m.add_sink(std::make_unique<Recorder>(&frames));
-        }
-        if (!s.frames_dir.empty()) {
-            if (auto sink = make_frames_writer(s.frames_dir, &error)) m.add_sink(std::move(sink));
         }
         r.exit_code = execute(entry, &r.error);
         r.console = m.console.bytes();
@@ -225,15 +221,10 @@ Result run_main(ProgramMain entry, const Options& options) {
 }
 
 Session::Session(const std::vector<std::string>& args) {
-    std::string error;
-    auto line = parse_command_line(args, &error);
-    if (!line) {
-        throw std::invalid_argument(error);
+    const RunSetUp setup = set_up_run(args, test_run);
+    if (setup.outcome != RunSetUp::Outcome::run) {
+        throw std::invalid_argument(setup.outcome == RunSetUp::Outcome::help ? "--help" : setup.message);
     }
-    Settings s = line->settings;
-    s.headless = true;
-    s.mirror_to_stdout = false;
-    machine().reset(s);
 }
 
 Session::~Session() = default;

@@ -10,9 +10,14 @@
 // own colour table, so palette fades show; when the palette has not changed
 // only the rectangle of changed pixels is written.
 //
-// After every frame the file ends with the trailer, and the next frame is
-// written over it, so the file on disk is a valid GIF at every moment.
+// The file is a valid GIF at every moment: it is first written under a
+// temporary name (header and trailer) and renamed, and each frame then goes
+// after the trailer, with a new trailer, before its first byte replaces the
+// old trailer. A write that fails (a full disk) cuts the file back to the
+// frames written before and ends the run.
 #include "gif.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +25,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "capture.h"
 
 namespace vpc {
 
@@ -140,15 +147,27 @@ void put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
+constexpr uint8_t trailer = 0x3B;
+
 class GifRecorder : public FrameSink {
 public:
-    GifRecorder(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {
+    explicit GifRecorder(std::string path) : path_(std::move(path)) {
         canvas_.assign(static_cast<size_t>(canvas_width) * canvas_height, 0);
         frame_.assign(canvas_.size(), 0);
     }
-    ~GifRecorder() override { finish(last_refresh_); }
+    ~GifRecorder() override {
+        // An abandoned run: finish what can be finished, and say so if not.
+        try {
+            finish(last_refresh_);
+        } catch (const MachineStop& stop) {
+            std::fprintf(stderr, "%s\n", stop.message.c_str());
+        } catch (const std::exception&) {
+            close_file();
+        }
+    }
 
-    bool write_start() {
+    // Writes the header and the trailer to fd at its start; false with errno set.
+    bool write_start(int fd) {
         std::vector<uint8_t> out;
         const char header[] = "GIF89a";
         out.insert(out.end(), header, header + 6);
@@ -161,13 +180,15 @@ public:
         const uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E',
                                 '2', '.', '0', 0x03, 0x01, 0x00, 0x00, 0x00};
         out.insert(out.end(), loop, loop + sizeof loop);
-        out.push_back(0x3B);
-        failed_ = std::fwrite(out.data(), 1, out.size(), file_) != out.size() || std::fflush(file_) != 0;
-        return !failed_;
+        trailer_at_ = static_cast<int64_t>(out.size());
+        out.push_back(trailer);
+        return write_fully_at(fd, out.data(), out.size(), 0);
     }
+    // The recorder writes to fd from now on and closes it.
+    void take(int fd) { fd_ = fd; }
 
     void on_refresh(uint64_t refresh, const Screen& screen, bool changed) override {
-        if (!file_) {
+        if (fd_ < 0) {
             return;
         }
         last_refresh_ = refresh;
@@ -199,7 +220,7 @@ public:
     }
 
     void finish(uint64_t last_refresh) override {
-        if (!file_) {
+        if (fd_ < 0) {
             return;
         }
         if (have_pending_ && dirty_ && !same_picture(latest_, pending_)) {
@@ -220,10 +241,9 @@ public:
             write_frame(std::max(end, pending_slot_ + 1));
             have_pending_ = false;
         }
-        if (std::fclose(file_) != 0 && !failed_) {
-            std::fprintf(stderr, "recording to %s failed: %s\n", path_.c_str(), std::strerror(errno));
+        if (!close_file()) {
+            fail(errno);
         }
-        file_ = nullptr;
     }
 
 private:
@@ -233,7 +253,7 @@ private:
 
     // Writes the pending frame, shown from its slot up to end_slot.
     void write_frame(uint64_t end_slot) {
-        if (!file_ || failed_) {
+        if (fd_ < 0) {
             return;
         }
         const uint32_t delay = static_cast<uint32_t>(delay_before(end_slot) - delay_before(pending_slot_));
@@ -261,17 +281,11 @@ private:
         put16(out, static_cast<uint32_t>(bottom - top));
         out.push_back(0x87);  // local colour table of 256 entries
         for (const uint8_t v : pending_.palette) {
-            out.push_back(static_cast<uint8_t>((v << 2) | (v >> 4)));
+            out.push_back(dac_to_8bit(v));
         }
         lzw_.encode(&frame_[static_cast<size_t>(top) * canvas_width + left], canvas_width, right - left,
                     bottom - top, out);
-        if (std::fseek(file_, -1, SEEK_END) != 0) {
-            fail();
-            return;
-        }
-        if (!write(out)) {
-            return;
-        }
+        append(out);
         ++frames_written_;
         canvas_.swap(frame_);
         canvas_palette_ = pending_.palette;
@@ -331,26 +345,42 @@ private:
         }
     }
 
-    // Writes the bytes and the trailer after them.
-    bool write(std::vector<uint8_t>& out) {
-        out.push_back(0x3B);
-        if (std::fwrite(out.data(), 1, out.size(), file_) != out.size() || std::fflush(file_) != 0) {
-            fail();
-            return false;
+    // Appends a block before the trailer so that the file stays a valid GIF
+    // at every moment: the block but its first byte, and a new trailer, go
+    // after the old trailer; then the first byte replaces the old trailer.
+    void append(std::vector<uint8_t>& block) {
+        block.push_back(trailer);
+        if (write_fully_at(fd_, block.data() + 1, block.size() - 1, trailer_at_ + 1) &&
+            write_fully_at(fd_, block.data(), 1, trailer_at_)) {
+            trailer_at_ += static_cast<int64_t>(block.size()) - 1;
+            return;
         }
-        return true;
+        const int error = errno;
+        // Back to the frames written before, which end at the old trailer.
+        const bool restored =
+            ::ftruncate(fd_, trailer_at_ + 1) == 0 && write_fully_at(fd_, &trailer, 1, trailer_at_);
+        fail(error, restored);
     }
 
-    void fail() {
-        if (!failed_) {
-            std::fprintf(stderr, "recording to %s failed: %s\n", path_.c_str(), std::strerror(errno));
+    // Closes the file and ends the run with exit code 1.
+    [[noreturn]] void fail(int error, bool whole = true) {
+        close_file();
+        std::string message = "recording to " + path_ + " failed: " + std::strerror(error);
+        if (whole) {
+            message += " (it holds the " + std::to_string(frames_written_) + " frames written before)";
         }
-        failed_ = true;
+        throw MachineStop{message, 1};
     }
 
-    std::FILE* file_;
+    bool close_file() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+    int fd_ = -1;
     std::string path_;
-    bool failed_ = false;
+    int64_t trailer_at_ = 0;       // the offset of the file's trailer byte
     bool started_ = false;
     uint64_t first_refresh_ = 0;
     uint64_t last_refresh_ = 0;
@@ -370,16 +400,19 @@ private:
 }  // namespace
 
 std::unique_ptr<FrameSink> make_gif_recorder(const std::string& path, std::string* why) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    auto recorder = std::make_unique<GifRecorder>(path);
+    NewFile file;
+    if (!file.open(path, why)) {
+        return nullptr;
+    }
+    if (!recorder->write_start(file.fd())) {
         *why = "cannot write " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    auto recorder = std::make_unique<GifRecorder>(file, path);
-    if (!recorder->write_start()) {
-        *why = "cannot write " + path + ": " + std::strerror(errno);
+    if (!file.place(why)) {
         return nullptr;
     }
+    recorder->take(file.release());
     return recorder;
 }
 

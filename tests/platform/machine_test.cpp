@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <new>
+#include <stdexcept>
 
 #include "arith.h"
 #include "dos.h"
@@ -330,6 +332,36 @@ TEST(ShutDown, ACaptureFailingAtTheLastRefreshStillLetsEverythingFinish) {
     EXPECT_EQ(message, "disk full");
     EXPECT_TRUE(finished);
     EXPECT_EQ(s.mirror(), "x\r");  // the held-back CR went out too
+}
+
+TEST(ShutDown, AHostFailureStopsTheRunInOrderAndEverySinkFinishes) {
+    // A capture that cannot be finished, a second one that can; the run fails
+    // in the program (out of memory, a system error) or only at the finish.
+    struct FailingFinish : vpc::FrameSink {
+        void on_refresh(uint64_t, const vpc::Screen&, bool) override {}
+        void finish(uint64_t) override { throw vpc::MachineStop{"recording failed", 1}; }
+    };
+    struct Finishing : vpc::FrameSink {
+        bool* finished;
+        explicit Finishing(bool* f) : finished(f) {}
+        void on_refresh(uint64_t, const vpc::Screen&, bool) override {}
+        void finish(uint64_t) override { *finished = true; }
+    };
+    const std::vector<std::pair<vpc::ProgramMain, std::string>> cases = {
+        {[]() -> int { throw std::bad_alloc(); }, "out of memory"},
+        {[]() -> int { throw std::runtime_error("no more descriptors"); }, "no more descriptors"},
+        {[] { return 0; }, "recording failed"},
+    };
+    for (const auto& [entry, expected] : cases) {
+        Session s;
+        bool finished = false;
+        s.machine().add_sink(std::make_unique<FailingFinish>());
+        s.machine().add_sink(std::make_unique<Finishing>(&finished));
+        std::string message;
+        EXPECT_EQ(vpc::execute(entry, &message), 1) << expected;
+        EXPECT_EQ(message, expected);
+        EXPECT_TRUE(finished) << expected;
+    }
 }
 
 TEST(Bios, PowerOnDataAreaIsThatOfMode3) {
