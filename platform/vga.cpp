@@ -79,9 +79,7 @@ std::array<uint8_t, 768> Vga::default_palette_text() {
 }
 
 void Vga::reset(Memory& memory) {
-    pending_scan_lines_ = 400;
-    read_index_ = read_component_ = write_index_ = write_component_ = 0;
-    dac_state_ = 0;
+    *this = Vga{};
     set_mode(0x03, memory);
 }
 
