@@ -19,32 +19,18 @@ constexpr int ansi_to_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
-void Console::reset() {
-    bytes_.clear();
-    mirror_.clear();
-    mirror_pending_.clear();
-    pending_cr_ = false;
-    mirror_ended_ = false;
-    attribute_ = 0x07;
-    bold_ = reverse_ = false;
-    fg_ = 7;
-    bg_ = 0;
-    state_ = State::plain;
-    params_.clear();
-    sequence_.clear();
-    saved_column_ = saved_row_ = 0;
-}
+void Console::reset() { *this = Console(*machine_); }
 
 void Console::cursor(int* column, int* row) const {
     // A cursor set beyond the screen (int 10h AH=02h takes any DH, DL) is
     // held at its last column and row: output never leaves the screen.
-    const Machine& m = machine_;
+    const Machine& m = *machine_;
     *column = std::min<int>(m.memory.read8(bda_cursor_pos), m.vga.text_columns() - 1);
     *row = std::min<int>(m.memory.read8(bda_cursor_pos + 1), m.vga.text_rows() - 1);
 }
 
 void Console::put_cell(int column, int row, uint8_t ch, uint8_t attribute, bool bios) {
-    Machine& m = machine_;
+    Machine& m = *machine_;
     if (m.vga.graphics()) {
         // The BIOS draws in colour BL on black; the console in the colours
         // of its attribute.
@@ -68,7 +54,7 @@ void Console::put_cell(int column, int row, uint8_t ch, uint8_t attribute, bool 
 }
 
 void Console::scroll_up(int top, int bottom, int lines, uint8_t fill_attribute) {
-    Machine& m = machine_;
+    Machine& m = *machine_;
     const int rows = m.vga.text_rows();
     bottom = std::min(bottom, rows - 1);
     if (top > bottom) {
@@ -98,7 +84,7 @@ void Console::scroll_up(int top, int bottom, int lines, uint8_t fill_attribute) 
 }
 
 void Console::teletype(uint8_t ch, uint8_t attribute, bool bios) {
-    Machine& m = machine_;
+    Machine& m = *machine_;
     const int columns = m.vga.text_columns();
     const int rows = m.vga.text_rows();
     int column = 0;
@@ -133,7 +119,7 @@ void Console::teletype(uint8_t ch, uint8_t attribute, bool bios) {
 }
 
 void Console::put_char(uint8_t ch) {
-    Machine& m = machine_;
+    Machine& m = *machine_;
     if (ch == '\n') {
         // Text-mode output: a line end is CR LF.
         teletype('\r', attribute_);
@@ -172,7 +158,7 @@ void Console::sgr(int code) {
 }
 
 void Console::clear_screen() {
-    Machine& m = machine_;
+    Machine& m = *machine_;
     if (m.vga.graphics()) {
         std::memset(m.memory.at(graphics_base), (attribute_ >> 4) & 0x07, graphics_frame_bytes);
     } else {
@@ -183,7 +169,7 @@ void Console::clear_screen() {
 }
 
 void Console::finish_escape(char final_byte) {
-    Machine& m = machine_;
+    Machine& m = *machine_;
     std::vector<int> args;
     {
         int value = -1;
@@ -336,7 +322,7 @@ void Console::flush_mirror() {
         return;
     }
     mirror_ += mirror_pending_;
-    if (machine_.settings.mirror_to_stdout && !mirror_ended_) {
+    if (machine_->settings.mirror_to_stdout && !mirror_ended_) {
         errno = 0;
         if (std::fwrite(mirror_pending_.data(), 1, mirror_pending_.size(), stdout) != mirror_pending_.size() ||
             std::fflush(stdout) != 0) {

@@ -15,8 +15,8 @@ class Machine;
 
 class Console {
 public:
-    explicit Console(Machine& machine) : machine_(machine) {}
-    void reset();
+    explicit Console(Machine& machine) : machine_(&machine) {}
+    void reset();  // a fresh console: nothing written, default colours
 
     void write(const char* bytes, size_t n);
     void write(const std::string& s) { write(s.data(), s.size()); }
@@ -52,7 +52,7 @@ private:
     void release_cr();
     void put_cell(int column, int row, uint8_t ch, uint8_t attribute, bool bios = false);
 
-    Machine& machine_;
+    Machine* machine_;
     std::string bytes_;
     std::string mirror_;
     std::string mirror_pending_;
