@@ -309,6 +309,9 @@ std::string how_to_accept() {
            std::filesystem::path(GOLDEN_BUILD_DIR).parent_path().string() + filter + " (then commit tests/golden/)";
 }
 
+// The largest frames file kept in the tree.
+constexpr uintmax_t max_frames_bytes = 1'000'000;
+
 bool updating() {
     const char* v = std::getenv("DEMO_GOLDEN_UPDATE");
     return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
@@ -340,8 +343,18 @@ Places default_places() { return {GOLDEN_SOURCE_DIR, GOLDEN_BUILD_DIR}; }
         if (!write_lines(txt, got) || !write_frames(bin, run.frames)) {
             return ::testing::AssertionFailure() << "could not rewrite the record " << txt.string();
         }
-        std::cerr << "golden: rewrote " << txt.string() << " and " << bin.string() << " (" << got.size()
-                  << " frames)\n";
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(bin, ec);
+        if (!ec && size > max_frames_bytes) {
+            // Too large to keep in the tree: the digests alone, and a
+            // failure shows the last frame that matched instead.
+            std::filesystem::remove(bin, ec);
+            std::cerr << "golden: rewrote " << txt.string() << " (" << got.size() << " frames; the frames, "
+                      << size << " bytes deflated, are not kept)\n";
+        } else {
+            std::cerr << "golden: rewrote " << txt.string() << " and " << bin.string() << " (" << got.size()
+                      << " frames)\n";
+        }
         return ::testing::AssertionSuccess();
     }
 

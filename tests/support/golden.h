@@ -8,6 +8,9 @@
 //                pixels, DAC and text cells);
 //   NAME.frames  the frames themselves, each stored as its difference from
 //                the frame before, deflated; read only to show a failure.
+//                A run whose frames deflate to more than 1,000,000 bytes
+//                keeps the digests alone, and a failure then shows the last
+//                frame that matched in place of the expected one.
 //
 // On a difference the message gives the first frame that differs (its index
 // in the run and its refresh number) and what differs in it, and writes that

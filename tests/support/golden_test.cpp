@@ -169,3 +169,31 @@ TEST_F(GoldenRecord, UnknownRecordFailsAndTheUpdateAcceptsAChange) {
     EXPECT_TRUE(golden::matches(changed, "run", where));
     EXPECT_FALSE(golden::matches(recorded_run(), "run", where));
 }
+
+TEST_F(GoldenRecord, FramesTooLargeToKeepLeaveTheDigestsAlone) {
+    // Twenty frames of noise deflate to more than 1,000,000 bytes.
+    Result noisy;
+    uint32_t state = 1;
+    for (uint64_t n = 0; n < 20; n++) {
+        Screen s = graphics(0);
+        for (uint8_t& p : s.pixels) {
+            state = state * 1103515245u + 12345u;
+            p = static_cast<uint8_t>(state >> 24);
+        }
+        noisy.frames.push_back({n + 1, s});
+    }
+    setenv("DEMO_GOLDEN_UPDATE", "1", 1);
+    const bool written = golden::matches(noisy, "noisy", where);
+    unsetenv("DEMO_GOLDEN_UPDATE");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(std::filesystem::exists(where.records / "noisy.txt"));
+    EXPECT_FALSE(std::filesystem::exists(where.records / "noisy.frames"));
+    EXPECT_TRUE(golden::matches(noisy, "noisy", where));
+
+    noisy.frames[5].screen.pixels[100] ^= 1;
+    const auto m = golden::matches(noisy, "noisy", where);
+    EXPECT_FALSE(m);
+    EXPECT_NE(std::string(m.message()).find("frame 5 (refresh 6)"), std::string::npos) << m.message();
+    EXPECT_TRUE(picture("noisy-000006-actual.png"));
+    EXPECT_TRUE(picture("noisy-000005-matched.png"));
+}
