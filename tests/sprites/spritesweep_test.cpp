@@ -357,7 +357,7 @@ TEST(Sweep, SpeedsUpEachCycleHalvesAfterFiftyOneAndCyclesTheBallCount) {
 
 // The pace of the run. Nothing in the fade, the title or the sweep waits:
 // each block write into video memory and each key test takes the next
-// display refresh (the virtual PC's pacing), so the Part's counts fix the
+// display refresh (the virtual PC's pacing), so the script's counts fix the
 // refresh of every picture. Counting these pacing points from the screen
 // clear after the key at 1 s (refresh 70): point m is shown at refresh 71 + m;
 // the 125 fade fills are points 1..125, the title 126, the first key test
