@@ -14,6 +14,7 @@
 
 #include "bounce_rows.h"
 #include "dos.h"
+#include "golden.h"
 #include "loader.h"
 #include "loader_scroller.h"
 #include "loader_stars.h"
@@ -806,6 +807,13 @@ TEST(LoaderOrder, SceneThreeStarsArePlacedAfresh) {
         }
     }
     EXPECT_GT(stars, 20);
+}
+
+TEST(LoaderOrder, TheSeededRunFrameByFrameAsRecorded) {
+    // Pinned from a run that matched, frame by frame (pixels, palette and
+    // refresh), a separate computation of the four scenes from their steps:
+    // every random draw's order and count and every on-screen order at once.
+    EXPECT_TRUE(golden::matches(seeded_run(), "loader"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "bounce_rows.h"
 #include "dos.h"
 #include "fades.h"
+#include "golden.h"
 #include "logo_blow.h"
 #include "nusk.h"
 #include "qorblow.h"
@@ -612,6 +613,15 @@ TEST(LogoblowOrder, TheFadeOutDarkensTheScreenAsTheBlowLeftIt) {
     EXPECT_GT(background, 2000);
     EXPECT_GT(frames, 40);
     EXPECT_EQ(r.frames.back().screen.kind, vpc::ScreenKind::text80x25);
+}
+
+TEST(LogoblowProgram, ASeededRunFrameByFrameAsRecorded) {
+    // Pinned from a run that matched, frame by frame (pixels, palette and
+    // refresh), a separate computation of the program from its steps: every
+    // random draw's order and count, every bounce, every fade step.
+    const auto r = vpc::testing::run(logoblow::main, {{"--keys", "9", "--seed", "11"}});
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    EXPECT_TRUE(golden::matches(r, "logoblow"));
 }
 
 }  // namespace
