@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The host's costs as one small table: CPU time of playback in a window at
 # 70 frames a second, peak memory, the wall time of an unpaced headless run,
-# and the cost per frame of PNG and GIF capture in a real run.
+# and the cost per frame of PNG and GIF capture in a real run. Then, in a
+# window against headless, the refresh at which the fade-ins end; the cost of
+# a program that waits for a key; and every program's steady animation beside
+# the floor (bin/window_floor) at the same window size.
 #
 #   bench/platform/run.sh [BUILD_DIR] [PROGRAM]     (defaults: build, ringtrail)
 #
@@ -37,6 +40,67 @@ run() {
 rows=()
 row() { rows+=("$(printf '%-46s %14s   %s' "$1" "$2" "${3:-}")"); }
 
+# Nanoseconds on a CPU of every thread of process $1 so far.
+task_ns() {
+    local sum=0 f run
+    for f in /proc/"$1"/task/*/schedstat; do
+        read -r run _ <"$f" 2>/dev/null && sum=$((sum + run))
+    done
+    echo "$sum"
+}
+
+# share FROM TO CMD...: the share of one core that CMD takes between FROM and
+# TO seconds after its start (all its threads), e.g. "4.2 %"; then Ctrl-C.
+share() {
+    local from="$1" to="$2"
+    shift 2
+    "$@" >/dev/null 2>"$work/stderr.txt" &
+    local pid=$! a b wa wb
+    sleep "$from"
+    a=$(task_ns "$pid")
+    wa=$(date +%s.%N)
+    sleep "$(awk -v f="$from" -v t="$to" 'BEGIN { print t - f }')"
+    b=$(task_ns "$pid")
+    wb=$(date +%s.%N)
+    kill -INT "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    awk -v a="$a" -v b="$b" -v x="$wa" -v y="$wb" 'BEGIN { printf "%.2f %%", 100 * (b - a) / 1e9 / (y - x) }'
+}
+
+# fade_end NAME ARGS...: the refresh at which NAME's fade-in ends (a --frames run).
+fade_end() {
+    local name="$1"
+    shift
+    rm -rf "$work/fade"
+    timeout -s INT 20 "$build/bin/$name" --seed 1 --frames "$work/fade" "$@" >/dev/null 2>&1 || true
+    "$build/bin/fade_end" "$work/fade" 2>/dev/null || echo "?"
+}
+
+# The rows that compare the window with headless runs and with the floor.
+window_rows() {
+    local name w h
+    for name in logoblow loader; do
+        w=$(fade_end "$name" --keys 2)
+        h=$(fade_end "$name" --headless --keys 2)
+        row "$name fade-in ends: window / headless" "$w / $h" "refresh (goal: within 2)"
+    done
+    row "waiting for a key (wavefly's end): CPU" "$(share 2 8 "$build/bin/wavefly")" "of one core (goal < 0.3 %)"
+    # Each program's animation in a stretch where it moves steadily, and the
+    # floor at the same (default) window size.
+    local floor
+    floor=$(share 1 5 "$build/bin/window_floor")
+    row "floor (bin/window_floor): CPU" "$floor" "of one core at the default window size"
+    local spec from to args cpu
+    for spec in "flydots 0.7 1.4" "morphdots 2.3 3.6" "logoblow 2 5" "loader 2 5" "spritesweep 3 6 --keys 1" \
+        "ringtrail 2 6" "wavespin 1 3" "wavefly 0.3 0.7"; do
+        read -r name from to args <<<"$spec"
+        # shellcheck disable=SC2086
+        cpu=$(share "$from" "$to" "$build/bin/$name" --seed 1 $args)
+        row "$name animation: CPU" "$cpu" \
+            "$(awk -v c="${cpu% %}" -v f="${floor% %}" 'BEGIN { printf "%.2fx the floor (goal < 1.5x)", c / f }')"
+    done
+}
+
 # ---- window ------------------------------------------------------------
 if [[ -n "$gnu_time" ]] && command -v Xvfb >/dev/null; then
     exec {fd}<> <(:)
@@ -58,6 +122,7 @@ if [[ -n "$gnu_time" ]] && command -v Xvfb >/dev/null; then
         "of one core, software rendering"
     row "window: peak memory (RSS)" "$(awk -v m="$m8b" 'BEGIN { printf "%.1f MiB", m / 1024 }')" \
         "(goal < 30 MiB)"
+    window_rows
 else
     row "window rows" "n/a" "(needs Xvfb and GNU time)"
 fi
