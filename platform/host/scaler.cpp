@@ -15,6 +15,20 @@ inline uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
     return (rb & 0xFF00FFu) | (g & 0x00FF00u);
 }
 
+// n pixels of rows a and b mixed into out, as mix() does each, one byte
+// (channel) at a time so that the compiler can do many at once. The top
+// byte of 0x00RRGGBB colours stays 0.
+void mix_rows(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out, size_t n) {
+    const auto* pa = reinterpret_cast<const uint8_t*>(a);
+    const auto* pb = reinterpret_cast<const uint8_t*>(b);
+    auto* po = reinterpret_cast<uint8_t*>(out);
+    const auto w = static_cast<uint16_t>(weight);
+    const auto keep = static_cast<uint16_t>(256 - weight);
+    for (size_t i = 0; i < n * 4; ++i) {
+        po[i] = static_cast<uint8_t>(static_cast<uint16_t>(pa[i] * keep + pb[i] * w) >> 8);
+    }
+}
+
 }  // namespace
 
 std::vector<SharpScaler::Tap> SharpScaler::taps(int source, int out) {
@@ -45,33 +59,41 @@ std::vector<SharpScaler::Tap> SharpScaler::taps(int source, int out) {
     return t;
 }
 
-SharpScaler::Band SharpScaler::draw(const uint8_t* pixels, int width, int height,
-                                    const std::array<uint32_t, 256>& colours, uint32_t* out, size_t pitch_bytes,
-                                    int area_w, int area_h, bool full) {
-    Band band;
-    if (width <= 0 || height <= 0 || area_w <= 0 || area_h <= 0) {
-        return band;
-    }
+bool SharpScaler::prepare(int width, int height, const std::array<uint32_t, 256>& colours, int area_w,
+                          int area_h) {
+    bool full = false;
     if (area_w != area_w_ || area_h != area_h_ || width != width_ || height != height_) {
         column_taps_ = taps(width, area_w);
         row_taps_ = taps(height, area_h);
-        column_first_.clear();
+        column_run_.assign(static_cast<size_t>(width), 0);
         blended_columns_.clear();
         for (int x = 0; x < area_w; ++x) {
-            column_first_.push_back(column_taps_[x].first);
+            ++column_run_[column_taps_[x].first];
             if (column_taps_[x].weight != 0) blended_columns_.push_back(x);
         }
+        wide_rows_.resize(2 * static_cast<size_t>(area_w));
         area_w_ = area_w;
         area_h_ = area_h;
         width_ = width;
         height_ = height;
         full = true;
     }
-    const size_t count = static_cast<size_t>(width) * height;
-    if (colours != colours_ || last_pixels_.size() != count) {
+    if (!have_colours_ || colours != colours_) {
+        colours_ = colours;
+        have_colours_ = true;
         full = true;
     }
-    colours_ = colours;
+    return full;
+}
+
+SharpScaler::Band SharpScaler::draw(const uint8_t* pixels, int width, int height,
+                                    const std::array<uint32_t, 256>& colours, uint32_t* out, size_t pitch_bytes,
+                                    int area_w, int area_h, bool full) {
+    if (width <= 0 || height <= 0 || area_w <= 0 || area_h <= 0) {
+        return Band{};
+    }
+    const size_t count = static_cast<size_t>(width) * height;
+    full = prepare(width, height, colours, area_w, area_h) || full || last_pixels_.size() != count;
     dirty_rows_.assign(static_cast<size_t>(height), full ? 1 : 0);
     if (!full) {
         for (int sy = 0; sy < height; ++sy) {
@@ -80,39 +102,64 @@ SharpScaler::Band SharpScaler::draw(const uint8_t* pixels, int width, int height
         }
     }
     last_pixels_.assign(pixels, pixels + count);
+    return render(pixels, out, pitch_bytes, dirty_rows_.data());
+}
 
-    // Each changed screen row once across, then the output rows from one or
-    // two of those.
-    const size_t across = static_cast<size_t>(area_w);
-    wide_rows_.resize(across * static_cast<size_t>(height));
-    for (int sy = 0; sy < height; ++sy) {
-        if (!dirty_rows_[sy]) continue;
-        const uint8_t* src = pixels + static_cast<size_t>(sy) * width;
-        uint32_t* wide = &wide_rows_[across * static_cast<size_t>(sy)];
-        const int* first = column_first_.data();
-        for (size_t x = 0; x < across; ++x) {
-            wide[x] = colours[src[first[x]]];
-        }
-        for (const int x : blended_columns_) {
-            const Tap& cx = column_taps_[x];
-            wide[x] = mix(wide[x], colours[src[cx.second]], cx.weight);
-        }
+SharpScaler::Band SharpScaler::draw_rows(const uint8_t* pixels, int width, int height,
+                                         const std::array<uint32_t, 256>& colours, uint32_t* out,
+                                         size_t pitch_bytes, int area_w, int area_h, const uint8_t* changed_rows) {
+    if (width <= 0 || height <= 0 || area_w <= 0 || area_h <= 0) {
+        return Band{};
     }
-    band.top = area_h;
-    for (int y = 0; y < area_h; ++y) {
+    const bool full = prepare(width, height, colours, area_w, area_h) || !changed_rows;
+    last_pixels_.clear();  // draw() compares with nothing: everything again
+    if (full) {
+        dirty_rows_.assign(static_cast<size_t>(height), 1);
+        changed_rows = dirty_rows_.data();
+    }
+    return render(pixels, out, pitch_bytes, changed_rows);
+}
+
+const uint32_t* SharpScaler::wide_row(const uint8_t* pixels, int sy) {
+    // An output row takes one or two neighbouring screen rows, and output
+    // rows go down the screen: a buffer for odd and one for even rows holds
+    // every row while it is needed.
+    const int slot = sy & 1;
+    uint32_t* wide = &wide_rows_[static_cast<size_t>(slot) * area_w_];
+    if (wide_row_of_[slot] == sy) {
+        return wide;
+    }
+    wide_row_of_[slot] = sy;
+    const uint8_t* src = pixels + static_cast<size_t>(sy) * width_;
+    uint32_t* at = wide;
+    for (int sx = 0; sx < width_; ++sx) {
+        const uint32_t colour = colours_[src[sx]];
+        for (int k = column_run_[sx]; k > 0; --k) *at++ = colour;
+    }
+    for (const int x : blended_columns_) {
+        const Tap& cx = column_taps_[x];
+        wide[x] = mix(wide[x], colours_[src[cx.second]], cx.weight);
+    }
+    return wide;
+}
+
+SharpScaler::Band SharpScaler::render(const uint8_t* pixels, uint32_t* out, size_t pitch_bytes,
+                                      const uint8_t* dirty_rows) {
+    Band band;
+    band.top = area_h_;
+    wide_row_of_ = {-1, -1};
+    const size_t across = static_cast<size_t>(area_w_);
+    for (int y = 0; y < area_h_; ++y) {
         const Tap& ry = row_taps_[y];
-        if (!dirty_rows_[ry.first] && !dirty_rows_[ry.second]) continue;
+        if (!dirty_rows[ry.first] && !dirty_rows[ry.second]) continue;
         band.top = std::min(band.top, y);
         band.bottom = y;
-        const uint32_t* top = &wide_rows_[across * static_cast<size_t>(ry.first)];
         auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + static_cast<size_t>(y) * pitch_bytes);
+        const uint32_t* top = wide_row(pixels, ry.first);
         if (ry.weight == 0) {
-            std::copy(top, top + across, row);
-            continue;
-        }
-        const uint32_t* bottom = &wide_rows_[across * static_cast<size_t>(ry.second)];
-        for (size_t x = 0; x < across; ++x) {
-            row[x] = mix(top[x], bottom[x], ry.weight);
+            std::memcpy(row, top, across * sizeof(uint32_t));
+        } else {
+            mix_rows(top, wide_row(pixels, ry.second), ry.weight, row, across);
         }
     }
     if (band.empty()) {

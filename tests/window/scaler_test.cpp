@@ -104,3 +104,41 @@ TEST(SharpScaler, NewColoursRedrawEverything) {
     EXPECT_EQ(band.top, 0);
     EXPECT_EQ(band.bottom, 239);
 }
+
+TEST(SharpScaler, RowsTheCallerNamesAreRedrawnAndNoOthers) {
+    for (const auto& [w, h, aw, ah] : std::vector<std::array<int, 4>>{{320, 200, 1280, 960}, {640, 400, 1280, 960},
+                                                                      {640, 400, 320, 240}, {320, 200, 333, 250}}) {
+        vpc::SharpScaler told;
+        std::vector<uint32_t> shown(static_cast<size_t>(aw) * ah, 0);
+        Picture pic = noise(w, h, 4);
+        const size_t pitch = static_cast<size_t>(aw) * 4;
+        told.draw_rows(pic.data(), w, h, grey_colours(), shown.data(), pitch, aw, ah, nullptr);
+        vpc::SharpScaler fresh;
+        EXPECT_EQ(shown, render(fresh, pic, w, h, aw, ah)) << "a first draw of everything";
+
+        // Rows 0, 17 and the last change and are named; row 5 changes too
+        // but is not: its output rows keep the old picture.
+        std::vector<uint8_t> rows(static_cast<size_t>(h), 0);
+        for (const int sy : {0, 17, h - 1}) {
+            rows[sy] = 1;
+            for (int x = 0; x < w; ++x) pic[static_cast<size_t>(sy) * w + x] ^= 0x5A;
+        }
+        const Picture before_row5 = pic;
+        for (int x = 0; x < w; ++x) pic[5 * static_cast<size_t>(w) + x] ^= 0xFF;
+        const auto band = told.draw_rows(pic.data(), w, h, grey_colours(), shown.data(), pitch, aw, ah, rows.data());
+        vpc::SharpScaler reference;
+        const auto expected = render(reference, before_row5, w, h, aw, ah);
+        EXPECT_EQ(shown, expected) << w << "x" << h << " -> " << aw << "x" << ah;
+        EXPECT_EQ(band.top, 0);
+        EXPECT_EQ(band.bottom, ah - 1);
+
+        // Nothing named: nothing drawn; new colours: everything.
+        std::fill(rows.begin(), rows.end(), 0);
+        EXPECT_TRUE(told.draw_rows(pic.data(), w, h, grey_colours(), shown.data(), pitch, aw, ah, rows.data()).empty());
+        auto colours = grey_colours();
+        colours[0] ^= 1;
+        const auto all = told.draw_rows(pic.data(), w, h, colours, shown.data(), pitch, aw, ah, rows.data());
+        EXPECT_EQ(all.top, 0);
+        EXPECT_EQ(all.bottom, ah - 1);
+    }
+}
