@@ -16,6 +16,14 @@ namespace {
 
 volatile std::sig_atomic_t interrupted = 0;  // the signal that asked the run to end
 
+// Real time: service points serve the host's events at most this often.
+constexpr int64_t host_poll_interval_ns = 1'000'000;
+// Real time: the longest sleep of a key wait, so that a signal that does not
+// wake the host's event wait (Ctrl-C) still ends the run soon.
+constexpr int64_t key_wait_sleep_ns = 250'000'000;
+// Real time: the most of a late end of a sleep that the next delay makes up.
+constexpr int64_t max_overslept_ns = 2'000'000;
+
 // The key that --auto-key presses.
 constexpr uint16_t auto_key_word = 0x3920;  // space
 
@@ -99,26 +107,20 @@ int64_t Machine::now_ns() {
 }
 
 void Machine::display_refresh() {
-    // Compare the raw state first: most refreshes show the same picture.
+    // Most refreshes show the same picture, and most changes touch a part of
+    // it: the picture of the last refresh is compared and updated row by row.
     // The cursor is not part of the picture: it may blink or move while
     // the picture stays, and captures never show it.
-    const bool changed = !run_.have_last_screen || !vga.shows(memory, run_.last_screen);
-    if (changed) {
-        run_.last_screen = vga.snapshot(memory, run_.refresh_count);
-        run_.have_last_screen = true;
-    } else {
-        run_.last_screen.cursor = vga.cursor(memory, run_.refresh_count);
-    }
+    const bool changed = vga.update(memory, run_.refresh_count, run_.last_screen, run_.changed_rows);
     for (auto& sink : run_.sinks) {
         sink->on_refresh(run_.refresh_count, run_.last_screen, changed);
     }
     if (run_.host) {
-        run_.host->present(run_.refresh_count, run_.last_screen, changed);
+        run_.host->present(run_.refresh_count, run_.last_screen, changed, run_.changed_rows);
     }
 }
 
-void Machine::deliver_scripted_keys() {
-    const int64_t now = now_ns();
+void Machine::deliver_scripted_keys(int64_t now) {
     while (run_.next_key < settings.keys.size() && settings.keys[run_.next_key].time_ns <= now) {
         press_key(settings.keys[run_.next_key].key_word);
         ++run_.next_key;
@@ -140,10 +142,14 @@ void Machine::advance_to(int64_t t_ns) {
             run_.virtual_now_ns = step;
         }
         const int64_t now = now_ns();
-        deliver_scripted_keys();
+        deliver_scripted_keys(now);
         catch_up_refreshes(now);
         end_if_closed();
         if (now >= t_ns) {
+            if (real) {
+                // A sleep ends a little late; the next delay makes up for it.
+                run_.overslept_ns = std::min(now - t_ns, max_overslept_ns);
+            }
             return;
         }
     }
@@ -152,17 +158,33 @@ void Machine::advance_to(int64_t t_ns) {
 void Machine::service() {
     ++run_.service_calls;
     if (real_time()) {
-        run_.host->poll_events();
-        catch_up_refreshes(now_ns());
+        // The host's events at most once a millisecond: often enough for
+        // keys and a close, and a loop of port writes keeps its pace. Every
+        // wait serves them too.
+        const int64_t now = now_ns();
+        if (now >= run_.next_poll_ns) {
+            run_.next_poll_ns = now + host_poll_interval_ns;
+            run_.host->poll_events();
+        }
+        catch_up_refreshes(now);
+        deliver_scripted_keys(now);
+    } else {
+        deliver_scripted_keys(run_.virtual_now_ns);
     }
-    deliver_scripted_keys();
     end_if_closed();
 }
 
 void Machine::catch_up_refreshes(int64_t now) {
     // In a window a slow step may pass several refreshes: each is counted
     // and shown.
-    while (refresh_time_ns(run_.refresh_count + 1) <= now) {
+    if (now < run_.next_refresh_ns) {
+        return;
+    }
+    for (;;) {
+        run_.next_refresh_ns = refresh_time_ns(run_.refresh_count + 1);
+        if (run_.next_refresh_ns > now) {
+            return;
+        }
         ++run_.refresh_count;
         display_refresh();
     }
@@ -179,7 +201,11 @@ void Machine::end_if_closed() {
 
 void Machine::delay_ms(uint16_t ms) {
     service();
-    advance_to(now_ns() + static_cast<int64_t>(ms) * 1'000'000);
+    // In a window the delay counts from when the last wait should have
+    // ended, so that many short delays keep their total.
+    const int64_t start = now_ns() - run_.overslept_ns;
+    run_.overslept_ns = 0;
+    advance_to(start + static_cast<int64_t>(ms) * 1'000'000);
 }
 
 void Machine::pacing_point() {
@@ -247,13 +273,11 @@ void Machine::wait_for_key() {
         return;
     }
     start_waiting();
-    const bool real = real_time();
+    if (real_time()) {
+        sleep_for_key();
+        return;
+    }
     while (keyboard.empty()) {
-        if (real) {
-            // Wake for each refresh (the display, the window's events).
-            advance_to(refresh_time_ns(run_.refresh_count + 1));
-            continue;
-        }
         if (scripted_keys_left()) {
             advance_to(settings.keys[run_.next_key].time_ns);
             continue;
@@ -262,6 +286,32 @@ void Machine::wait_for_key() {
         if (keyboard.empty()) {
             press_key(auto_key_word);
         }
+    }
+}
+
+void Machine::sleep_for_key() {
+    // The next refresh shows what the program drew before it began to wait;
+    // after that nothing the program does can change the picture. Only the
+    // text cursor's blink, a scripted key or the host's events can: the
+    // process sleeps until one of them, and the refreshes slept through are
+    // counted and shown on waking.
+    advance_to(refresh_time_ns(run_.refresh_count + 1));
+    while (keyboard.empty()) {
+        int64_t wake = now_ns() + key_wait_sleep_ns;
+        const uint64_t blink =
+            (run_.refresh_count / Vga::cursor_blink_refreshes + 1) * Vga::cursor_blink_refreshes;
+        if (vga.cursor(memory, blink) != run_.last_screen.cursor) {
+            wake = std::min(wake, refresh_time_ns(blink));
+        }
+        if (scripted_keys_left()) {
+            wake = std::min(wake, settings.keys[run_.next_key].time_ns);
+        }
+        run_.host->sleep_until_event(wake);
+        run_.host->poll_events();
+        const int64_t now = now_ns();
+        deliver_scripted_keys(now);
+        catch_up_refreshes(now);
+        end_if_closed();
     }
 }
 

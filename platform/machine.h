@@ -70,12 +70,17 @@ public:
     virtual int64_t wall_now_ns() { return 0; }
     // Real time only: sleep until t, serving events meanwhile.
     virtual void sleep_until(int64_t t_ns) { (void)t_ns; }
+    // Real time only: sleep until t or until an event was served (a key, the
+    // window closed), whichever comes first.
+    virtual void sleep_until_event(int64_t t_ns) { sleep_until(t_ns); }
     // Serve the host's events: keys go to Machine::press_key.
     virtual void poll_events() {}
     // The display at each refresh, as FrameSink::on_refresh has it; the
-    // cursor may blink or move while changed is false.
-    virtual void present(uint64_t refresh, const Screen& screen, bool changed) {
-        (void)refresh; (void)screen; (void)changed;
+    // cursor may blink or move while changed is false. changed_rows: one
+    // flag a pixel row of screen, the rows whose pixels changed.
+    virtual void present(uint64_t refresh, const Screen& screen, bool changed,
+                         const std::vector<uint8_t>& changed_rows) {
+        (void)refresh; (void)screen; (void)changed; (void)changed_rows;
     }
     virtual void speaker(uint16_t hz) { (void)hz; }
     virtual void finish() {}
@@ -180,23 +185,27 @@ private:
         uint32_t random_state = 1;
         int64_t virtual_now_ns = 0;
         uint64_t refresh_count = 0;
+        int64_t next_refresh_ns = 0;        // when refresh refresh_count + 1 starts (0: not known yet)
         uint64_t last_pacing_refresh = UINT64_MAX;
         int64_t last_pacing_ns = INT64_MIN;
         size_t next_key = 0;                // the next of settings.keys
         bool waiting_for_key = false;
         int64_t waiting_since_ns = 0;
         uint64_t service_calls = 0;         // calls into the machine, to tell polling
+        int64_t next_poll_ns = 0;           // real time: when service points next serve the host
+        int64_t overslept_ns = 0;           // real time: how late the last wait ended
         RetraceStatus retrace;
         bool shut_down = false;
         bool close_requested = false;
         int close_code = 0;
-        // The raw display state of the last refresh, to tell changed pictures.
+        // The picture of the last refresh, brought up to date in place, and
+        // its pixel rows that changed then.
         Screen last_screen;
-        bool have_last_screen = false;
+        std::vector<uint8_t> changed_rows;
     };
 
     void display_refresh();
-    void deliver_scripted_keys();
+    void deliver_scripted_keys(int64_t now_ns);
     bool scripted_keys_left() const { return run_.next_key < settings.keys.size(); }
     void note_empty_key_test();
     // A key wait begins (true) unless one is already going on.
@@ -204,6 +213,9 @@ private:
     // When --auto-key presses during the present wait; stops the run when it never will.
     int64_t auto_key_time();
     void catch_up_refreshes(int64_t now_ns);
+    // A key wait in real time: sleeps until a key or the next thing that can
+    // happen while the program waits.
+    void sleep_for_key();
     // Ends the run in order once the window was closed or Ctrl-C pressed.
     void end_if_closed();
     bool real_time() const { return run_.host && run_.host->real_time(); }

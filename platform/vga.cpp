@@ -231,6 +231,22 @@ TextCursor Vga::cursor(const Memory& memory, uint64_t refresh) const {
     return c;
 }
 
+void Vga::render_text_row(const uint8_t* cells, int row, uint8_t* pixels) const {
+    for (int column = 0; column < text_row_cells; ++column) {
+        const uint8_t ch = cells[column * text_cell_bytes];
+        const uint8_t attr = cells[column * text_cell_bytes + 1];
+        const uint8_t fg = text_colour_dac[attr & 15];
+        const uint8_t bg = text_colour_dac[(attr >> 4) & 7];
+        for (int line = 0; line < font_height_; ++line) {
+            const uint8_t bits = font_height_ == 16 ? font::glyph_line_8x16(ch, line) : font::glyph_line_8x8(ch, line);
+            uint8_t* out = &pixels[(static_cast<size_t>(row) * font_height_ + line) * 640 + column * 8];
+            for (int b = 0; b < 8; ++b) {
+                out[b] = (bits & (0x80 >> b)) ? fg : bg;
+            }
+        }
+    }
+}
+
 Screen Vga::snapshot(const Memory& memory, uint64_t refresh) const {
     Screen s;
     s.kind = kind();
@@ -245,30 +261,57 @@ Screen Vga::snapshot(const Memory& memory, uint64_t refresh) const {
     }
     s.width = 640;
     s.height = 400;
-    const int rows = text_rows_;
-    const size_t cells = static_cast<size_t>(rows) * text_row_cells;
+    const size_t row_bytes = static_cast<size_t>(text_row_cells) * text_cell_bytes;
     const uint8_t* t = memory.at(text_base);
-    s.text.assign(t, t + cells * text_cell_bytes);
+    s.text.assign(t, t + text_rows_ * row_bytes);
     s.pixels.assign(static_cast<size_t>(640) * 400, 0);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < text_row_cells; ++column) {
-            const size_t cell = (static_cast<size_t>(row) * text_row_cells + column) * text_cell_bytes;
-            const uint8_t ch = t[cell];
-            const uint8_t attr = t[cell + 1];
-            const uint8_t fg = text_colour_dac[attr & 15];
-            const uint8_t bg = text_colour_dac[(attr >> 4) & 7];
-            for (int line = 0; line < font_height_; ++line) {
-                const uint8_t bits = font_height_ == 16 ? font::glyph_line_8x16(ch, line)
-                                                        : font::glyph_line_8x8(ch, line);
-                uint8_t* out = &s.pixels[(static_cast<size_t>(row) * font_height_ + line) * 640 +
-                                         column * 8];
-                for (int b = 0; b < 8; ++b) {
-                    out[b] = (bits & (0x80 >> b)) ? fg : bg;
-                }
-            }
-        }
+    for (int row = 0; row < text_rows_; ++row) {
+        render_text_row(t + row * row_bytes, row, s.pixels.data());
     }
     return s;
+}
+
+bool Vga::update(const Memory& memory, uint64_t refresh, Screen& screen, std::vector<uint8_t>& changed_rows) const {
+    const size_t row_bytes = static_cast<size_t>(text_row_cells) * text_cell_bytes;
+    const size_t pixel_count = graphics() ? graphics_frame_bytes : static_cast<size_t>(640) * 400;
+    if (screen.kind != kind() || screen.pixels.size() != pixel_count ||
+        (!graphics() && screen.text.size() != text_rows_ * row_bytes)) {
+        // Another mode: the picture anew.
+        screen = snapshot(memory, refresh);
+        changed_rows.assign(screen.height, 1);
+        return true;
+    }
+    screen.cursor = cursor(memory, refresh);
+    changed_rows.assign(screen.height, 0);
+    bool changed = false;
+    if (screen.palette != dac_) {
+        screen.palette = dac_;
+        changed = true;
+    }
+    if (graphics()) {
+        const uint8_t* v = memory.at(graphics_base);
+        for (int y = 0; y < graphics_height; ++y) {
+            const size_t at = static_cast<size_t>(y) * graphics_width;
+            if (std::memcmp(&screen.pixels[at], v + at, graphics_width) != 0) {
+                std::memcpy(&screen.pixels[at], v + at, graphics_width);
+                changed_rows[y] = 1;
+                changed = true;
+            }
+        }
+        return changed;
+    }
+    // Text: only the rows of cells that changed are drawn again.
+    const uint8_t* t = memory.at(text_base);
+    for (int row = 0; row < text_rows_; ++row) {
+        const size_t at = row * row_bytes;
+        if (std::memcmp(&screen.text[at], t + at, row_bytes) != 0) {
+            std::memcpy(&screen.text[at], t + at, row_bytes);
+            render_text_row(t + at, row, screen.pixels.data());
+            std::fill_n(changed_rows.begin() + static_cast<ptrdiff_t>(row) * font_height_, font_height_, 1);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 }  // namespace vpc

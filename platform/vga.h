@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "memory.h"
 #include "screen.h"
@@ -54,6 +55,12 @@ public:
 
     // The picture the display shows at this refresh, with the text cursor.
     Screen snapshot(const Memory& memory, uint64_t refresh) const;
+    // Brings screen, the picture of an earlier refresh, to what the display
+    // shows at this refresh, in its own buffers, and sets changed_rows to
+    // one flag a pixel row: the rows whose pixels changed (all of them in
+    // another mode). Returns whether the picture changed, the palette
+    // included; as with shows(), the cursor is no part of that.
+    bool update(const Memory& memory, uint64_t refresh, Screen& screen, std::vector<uint8_t>& changed_rows) const;
     // The text cursor alone: the BIOS cursor state of the data area at 450h
     // and 460h, and the blink's phase at this refresh.
     TextCursor cursor(const Memory& memory, uint64_t refresh) const;
@@ -71,6 +78,9 @@ public:
     static constexpr uint64_t cursor_blink_refreshes = 8;
 
 private:
+    // One row of text cells drawn into a 640 x 400 picture.
+    void render_text_row(const uint8_t* cells, int row, uint8_t* pixels) const;
+
     VideoMode mode_ = VideoMode::text3;
     int text_rows_ = 25;
     int font_height_ = 16;

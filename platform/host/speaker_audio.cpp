@@ -31,65 +31,96 @@ void quieten_alsa() {
 
 }  // namespace
 
-bool SpeakerAudio::open() {
-    std::string why;
+bool SpeakerAudio::start(std::string* why) {
     quieten_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        why = SDL_GetError();
-    } else {
-        SDL_AudioSpec want{};
-        want.freq = 48000;
-        want.format = AUDIO_F32SYS;
-        want.channels = 1;
-        want.samples = 512;
-        want.callback = [](void* wave, Uint8* stream, int len) {
-            static_cast<SquareWave*>(wave)->render(reinterpret_cast<float*>(stream),
-                                                   len / static_cast<int>(sizeof(float)));
-        };
-        wave_ = std::make_unique<SquareWave>(want.freq);
-        want.userdata = wave_.get();
-        // SDL converts to whatever the device takes.
-        SDL_AudioSpec have{};
-        const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device == 0) {
-            why = SDL_GetError();
-            wave_.reset();
-        } else {
-            device_ = device;
-            return true;
-        }
+        *why = SDL_GetError();
+        return false;
     }
-    std::fprintf(stderr, "%s: no audio device (%s); running silently\n", program_invocation_short_name,
-                 why.empty() ? "none found" : why.c_str());
-    return false;
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = [](void* wave, Uint8* stream, int len) {
+        static_cast<SquareWave*>(wave)->render(reinterpret_cast<float*>(stream),
+                                               len / static_cast<int>(sizeof(float)));
+    };
+    wave_ = std::make_unique<SquareWave>(want.freq);
+    want.userdata = wave_.get();
+    // SDL converts to whatever the device takes.
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+        *why = SDL_GetError();
+        stop();
+        return false;
+    }
+    return true;
 }
 
-void SpeakerAudio::close() {
+void SpeakerAudio::stop() {
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);
         device_ = 0;
     }
     wave_.reset();
-    paused_ = true;
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
     silent_since_ns_ = INT64_MAX;
 }
 
+void SpeakerAudio::say_silent(const std::string& why) {
+    if (!said_silent_) {
+        said_silent_ = true;
+        std::fprintf(stderr, "%s: no audio device (%s); running silently\n", program_invocation_short_name,
+                     why.empty() ? "none found" : why.c_str());
+    }
+}
+
+bool SpeakerAudio::open() {
+    std::string why;
+    available_ = start(&why);
+    stop();
+    if (!available_) {
+        say_silent(why);
+    }
+    return available_;
+}
+
+void SpeakerAudio::close() {
+    stop();
+    available_ = false;
+}
+
 void SpeakerAudio::tone(uint16_t hz, int64_t now_ns) {
-    if (!wave_) {
+    if (!available_) {
         return;
     }
-    wave_->set_tone(hz);
-    if (hz != 0 && paused_) {
+    if (hz != 0 && device_ == 0) {
+        std::string why;
+        if (!start(&why)) {
+            // The device went away since the start.
+            available_ = false;
+            say_silent(why);
+            return;
+        }
+        wave_->set_tone(hz);
         SDL_PauseAudioDevice(device_, 0);
-        paused_ = false;
+    } else if (wave_) {
+        wave_->set_tone(hz);
     }
-    silent_since_ns_ = hz == 0 ? now_ns : INT64_MAX;
+    silent_since_ns_ = hz == 0 && device_ != 0 ? now_ns : INT64_MAX;
+}
+
+int64_t SpeakerAudio::rest_time_ns() const {
+    return silent_since_ns_ == INT64_MAX ? INT64_MAX : silent_since_ns_ + rest_after_ns;
 }
 
 void SpeakerAudio::rest_if_silent(int64_t now_ns) {
-    if (!paused_ && silent_since_ns_ != INT64_MAX && now_ns - silent_since_ns_ > rest_after_ns) {
-        SDL_PauseAudioDevice(device_, 1);
-        paused_ = true;
+    if (device_ != 0 && silent_since_ns_ != INT64_MAX && now_ns >= rest_time_ns()) {
+        stop();
     }
 }
 

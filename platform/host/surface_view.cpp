@@ -2,8 +2,8 @@
 // /dev/dri, as under a virtual X server) a GL renderer would rasterise in
 // software at many times the cost, so the host scales the picture itself:
 // the same sharp scaling, computed by SharpScaler as one pass of precomputed
-// taps per column and row, and only the rows that changed are drawn and
-// shown again.
+// taps per column and row, and only the rows that changed (as the picture
+// says) are drawn and shown again.
 #include "scaler.h"
 #include "window_view.h"
 
@@ -79,8 +79,9 @@ void SurfaceView::draw(const Picture* picture, bool /*changed: the scaler tells*
         if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
         auto* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) +
                                                    static_cast<size_t>(area.y) * target->pitch) + area.x;
-        band = scaler_.draw(picture->pixels, picture->width, picture->height, *picture->colours, origin,
-                            static_cast<size_t>(target->pitch), area.w, area.h, full);
+        band = scaler_.draw_rows(picture->pixels, picture->width, picture->height, *picture->colours, origin,
+                                 static_cast<size_t>(target->pitch), area.w, area.h,
+                                 full ? nullptr : picture->changed_rows);
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     }
     if (target != window_surface) {

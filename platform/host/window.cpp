@@ -7,8 +7,9 @@
 // request to close.
 //
 // No more than one picture goes out per display frame, so the program never
-// waits on the display longer than that. Sleeps are real sleeps, woken by
-// events.
+// waits on the display longer than that, and pictures are drawn while the
+// program waits (delay, retrace, pacing), so that drawing does not lengthen
+// its steps. Sleeps are real sleeps, woken by events.
 #include "window.h"
 
 #include <SDL.h>
@@ -33,6 +34,9 @@ namespace vpc {
 namespace {
 
 constexpr int64_t ns_per_ms = 1'000'000;
+// A picture held back for the program's next wait goes out without one
+// after this long.
+constexpr int64_t draw_overdue_ns = 4 * ns_per_ms;
 
 // SDL's scan codes are the USB usages the key table is written in.
 static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_RETURN == 0x28 && SDL_SCANCODE_F1 == 0x3A &&
@@ -50,17 +54,23 @@ public:
         return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_)
             .count();
     }
-    void sleep_until(int64_t t_ns) override;
+    void sleep_until(int64_t t_ns) override { sleep(t_ns, false); }
+    void sleep_until_event(int64_t t_ns) override { sleep(t_ns, true); }
     void poll_events() override;
-    void present(uint64_t refresh, const Screen& screen, bool changed) override;
+    void present(uint64_t refresh, const Screen& screen, bool changed,
+                 const std::vector<uint8_t>& changed_rows) override;
     void speaker(uint16_t hz) override { audio_.tone(hz, wall_now_ns()); }
     void finish() override { close(); }
 
 private:
+    // Sleeps until t (or the first event, if asked), drawing a held-back
+    // picture and letting the audio device rest when their times come.
+    void sleep(int64_t t_ns, bool until_event);
+    bool draw_due(int64_t now_ns) const { return draw_pending_ && now_ns >= last_draw_ns_ + period_ns_ - ns_per_ms; }
     void close();
     void handle(const SDL_Event& event);
     void key_down(const SDL_KeyboardEvent& key);
-    void upload(const Screen& screen);
+    void upload(const Screen& screen, const std::vector<uint8_t>& changed_rows);
     void draw();
     void toggle_fullscreen();
     void save_screenshot();
@@ -76,11 +86,13 @@ private:
     Screen shown_;                           // the last picture, for screenshots
     std::vector<uint8_t> displayed_;         // the same with the text cursor
     TextCursor cursor_;                      // the cursor in displayed_
+    std::vector<uint8_t> changed_rows_;      // rows of displayed_ changed since the last draw
     uint64_t refresh_ = 0;                   // of the last present, to name screenshots
     bool have_picture_ = false;
     bool picture_changed_ = false;           // since the last draw
     bool full_redraw_ = true;                // the window's contents were lost
     bool draw_pending_ = false;
+    int64_t pending_since_ns_ = 0;           // when the held-back picture came
     int64_t last_draw_ns_ = INT64_MIN / 2;
     int64_t period_ns_ = 0;                  // the display's frame time, 0: unknown
 };
@@ -173,19 +185,20 @@ int64_t WindowHost::display_period_ns() {
     return ns_per_second / mode.refresh_rate;
 }
 
-void WindowHost::sleep_until(int64_t t_ns) {
+void WindowHost::sleep(int64_t t_ns, bool until_event) {
     for (;;) {
         int64_t now = wall_now_ns();
-        // A picture held back to keep to one per display frame goes out
-        // when its time comes.
-        if (draw_pending_ && now >= last_draw_ns_ + period_ns_ - ns_per_ms) {
+        // A picture held back to keep to one per display frame, or to the
+        // program's next wait, goes out when its time comes.
+        if (draw_due(now)) {
             draw();
             now = wall_now_ns();
         }
+        audio_.rest_if_silent(now);
         if (now >= t_ns) {
             return;
         }
-        int64_t wake = t_ns;
+        int64_t wake = std::min(t_ns, audio_.rest_time_ns());
         if (draw_pending_) {
             wake = std::min(wake, last_draw_ns_ + period_ns_ - ns_per_ms);
         }
@@ -195,6 +208,9 @@ void WindowHost::sleep_until(int64_t t_ns) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, static_cast<int>((left - ns_per_ms) / ns_per_ms))) {
                 handle(event);
+                if (until_event) {
+                    return;
+                }
             }
         } else if (left > 0) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(left);
@@ -212,8 +228,15 @@ void WindowHost::poll_events() {
     while (SDL_PollEvent(&event)) {
         handle(event);
     }
+    const int64_t now = wall_now_ns();
+    // A picture is drawn in the program's next wait, so that drawing does not
+    // lengthen its steps; one that has waited long (an unpaced program, a
+    // long step) goes out here.
+    if (draw_due(now) && now - pending_since_ns_ >= draw_overdue_ns) {
+        draw();
+    }
     // Once the tone has faded out the device can rest until the next one.
-    audio_.rest_if_silent(wall_now_ns());
+    audio_.rest_if_silent(now);
 }
 
 void WindowHost::handle(const SDL_Event& event) {
@@ -306,29 +329,53 @@ void WindowHost::save_screenshot() {
     }
 }
 
-void WindowHost::present(uint64_t refresh, const Screen& screen, bool changed) {
+void WindowHost::present(uint64_t refresh, const Screen& screen, bool changed,
+                         const std::vector<uint8_t>& changed_rows) {
     refresh_ = refresh;
     if (changed || !have_picture_ || screen.cursor != cursor_) {
-        cursor_ = screen.cursor;
-        upload(screen);
-        draw_pending_ = true;
-    }
-    if (draw_pending_ && wall_now_ns() >= last_draw_ns_ + period_ns_ - ns_per_ms) {
-        draw();
+        upload(screen, changed_rows);
+        if (!draw_pending_) {
+            draw_pending_ = true;
+            pending_since_ns_ = wall_now_ns();
+        }
     }
 }
 
-void WindowHost::upload(const Screen& screen) {
-    if (screen.pixels.size() < static_cast<size_t>(screen.width) * screen.height || screen.width == 0) {
+void WindowHost::upload(const Screen& screen, const std::vector<uint8_t>& changed_rows) {
+    const size_t count = static_cast<size_t>(screen.width) * screen.height;
+    if (screen.pixels.size() < count || screen.width == 0) {
         return;
     }
     // What the window shows: the screen with the text cursor on it (captures
-    // and screenshots keep the screen as it is).
-    displayed_ = screen.pixels;
-    if (cursor_.shown && cursor_.x + 8 <= screen.width && cursor_.y + cursor_.lines <= screen.height) {
+    // and screenshots keep the screen as it is). Only the changed rows and
+    // those of the cursor, where it was and where it is, are taken again.
+    auto fits = [&](const TextCursor& c) {
+        return c.shown && c.x + 8 <= screen.width && c.y + c.lines <= screen.height;
+    };
+    if (!have_picture_ || displayed_.size() != count || shown_.width != screen.width ||
+        changed_rows.size() != screen.height) {
+        displayed_ = screen.pixels;
+        changed_rows_.assign(screen.height, 1);
+    } else {
+        changed_rows_.resize(screen.height, 0);
+        auto take = [&](int y) {
+            const size_t at = static_cast<size_t>(y) * screen.width;
+            std::copy_n(&screen.pixels[at], screen.width, &displayed_[at]);
+            changed_rows_[y] = 1;
+        };
+        for (int y = 0; y < screen.height; ++y) {
+            if (changed_rows[y]) take(y);
+        }
+        if (fits(cursor_)) {
+            for (int line = 0; line < cursor_.lines; ++line) take(cursor_.y + line);
+        }
+    }
+    cursor_ = screen.cursor;
+    if (fits(cursor_)) {
         for (int line = 0; line < cursor_.lines; ++line) {
             uint8_t* row = &displayed_[static_cast<size_t>(cursor_.y + line) * screen.width + cursor_.x];
             std::fill(row, row + 8, cursor_.colour);
+            changed_rows_[cursor_.y + line] = 1;
         }
     }
     for (int i = 0; i < 256; ++i) {
@@ -344,10 +391,11 @@ void WindowHost::upload(const Screen& screen) {
 void WindowHost::draw() {
     draw_pending_ = false;
     last_draw_ns_ = wall_now_ns();
-    const Picture picture{displayed_.data(), shown_.width, shown_.height, &colours_};
+    const Picture picture{displayed_.data(), shown_.width, shown_.height, &colours_, changed_rows_.data()};
     view_->draw(have_picture_ ? &picture : nullptr, picture_changed_, full_redraw_);
     picture_changed_ = false;
     full_redraw_ = false;
+    std::fill(changed_rows_.begin(), changed_rows_.end(), 0);
 }
 
 }  // namespace

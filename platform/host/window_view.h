@@ -15,12 +15,15 @@
 namespace vpc {
 
 // What the window shows: width x height DAC indices and the DAC as
-// 0x00RRGGBB colours.
+// 0x00RRGGBB colours; changed_rows flags the rows whose pixels changed since
+// the picture drawn last (nullptr: all of them). A change of colours shows in
+// the colours themselves.
 struct Picture {
     const uint8_t* pixels = nullptr;
     int width = 0;
     int height = 0;
     const std::array<uint32_t, 256>* colours = nullptr;
+    const uint8_t* changed_rows = nullptr;
 };
 
 class WindowView {

@@ -53,7 +53,8 @@ struct Presented {
 class RecordingHost : public vpc::Host {
 public:
     explicit RecordingHost(std::vector<Presented>* out) : out_(out) {}
-    void present(uint64_t refresh, const vpc::Screen& screen, bool changed) override {
+    void present(uint64_t refresh, const vpc::Screen& screen, bool changed,
+                 const std::vector<uint8_t>& /*changed_rows*/) override {
         out_->push_back({refresh, changed, screen.cursor});
     }
 
