@@ -1,7 +1,6 @@
 #include "capture.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -105,84 +104,130 @@ int NewFile::release() {
 
 // ---- PNG --------------------------------------------------------------------
 
-namespace {
+// An 8-bit palette PNG encoder that keeps its compressor and buffers from one
+// picture to the next, so that a run of frames allocates nothing after the
+// first. The rows are stored unfiltered and compressed by run-length
+// matching: the screens are runs of one colour, and this is several times
+// faster than the usual matching at about the same size.
+class PngEncoder {
+public:
+    PngEncoder() = default;
+    ~PngEncoder() {
+        if (ready_) deflateEnd(&zip_);
+    }
+    PngEncoder(const PngEncoder&) = delete;
+    PngEncoder& operator=(const PngEncoder&) = delete;
 
-// The encoded file, in memory: written to disk in one piece afterwards.
-struct PngBytes {
-    std::vector<uint8_t> data;
-    bool overflow = false;
+    // The file's bytes (valid until the next call), or nullptr when the
+    // compressor cannot be had.
+    const std::vector<uint8_t>* encode(const Screen& screen) {
+        const size_t width = screen.width;
+        const size_t height = screen.height;
+        rows_.resize((width + 1) * height);
+        for (size_t y = 0; y < height; ++y) {
+            rows_[y * (width + 1)] = 0;  // filter type: none
+            std::memcpy(&rows_[y * (width + 1) + 1], &screen.pixels[y * width], width);
+        }
+        if (!ready_) {
+            if (deflateInit2(&zip_, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return nullptr;
+            ready_ = true;
+        } else if (deflateReset(&zip_) != Z_OK) {
+            return nullptr;
+        }
+        static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        out_.assign(signature, signature + 8);
+
+        uint8_t header[13] = {};
+        put32(header, static_cast<uint32_t>(width));
+        put32(header + 4, static_cast<uint32_t>(height));
+        header[8] = 8;  // bits per index
+        header[9] = 3;  // colour type: palette
+        put_chunk("IHDR", header, sizeof header);
+
+        uint8_t palette[768];
+        for (size_t i = 0; i < sizeof palette; ++i) {
+            palette[i] = dac_to_8bit(screen.palette[i]);
+        }
+        put_chunk("PLTE", palette, sizeof palette);
+
+        // IDAT: compressed straight into place, then its length and CRC.
+        const size_t start = out_.size();
+        const uLong bound = deflateBound(&zip_, rows_.size());
+        out_.resize(start + 8 + bound);
+        std::memcpy(&out_[start + 4], "IDAT", 4);
+        zip_.next_in = rows_.data();
+        zip_.avail_in = static_cast<uInt>(rows_.size());
+        zip_.next_out = &out_[start + 8];
+        zip_.avail_out = static_cast<uInt>(bound);
+        if (deflate(&zip_, Z_FINISH) != Z_STREAM_END) return nullptr;
+        const size_t size = bound - zip_.avail_out;
+        out_.resize(start + 8 + size);
+        put32(&out_[start], static_cast<uint32_t>(size));
+        put_crc(start + 4);
+
+        put_chunk("IEND", nullptr, 0);
+        return &out_;
+    }
+
+private:
+    static void put32(uint8_t* at, uint32_t v) {
+        at[0] = static_cast<uint8_t>(v >> 24);
+        at[1] = static_cast<uint8_t>(v >> 16);
+        at[2] = static_cast<uint8_t>(v >> 8);
+        at[3] = static_cast<uint8_t>(v);
+    }
+    // The CRC of the chunk whose type starts at `type`, up to the end.
+    void put_crc(size_t type) {
+        const uint32_t crc = static_cast<uint32_t>(
+            crc32(0, &out_[type], static_cast<uInt>(out_.size() - type)));
+        uint8_t bytes[4];
+        put32(bytes, crc);
+        out_.insert(out_.end(), bytes, bytes + 4);
+    }
+    void put_chunk(const char* type, const uint8_t* data, size_t size) {
+        uint8_t length[4];
+        put32(length, static_cast<uint32_t>(size));
+        out_.insert(out_.end(), length, length + 4);
+        const size_t at = out_.size();
+        out_.insert(out_.end(), type, type + 4);
+        if (size > 0) out_.insert(out_.end(), data, data + size);
+        put_crc(at);
+    }
+
+    z_stream zip_{};
+    bool ready_ = false;
+    std::vector<uint8_t> rows_;  // each row after its filter type byte
+    std::vector<uint8_t> out_;
 };
 
-void append_png_bytes(png_structp png, png_bytep bytes, png_size_t size) {
-    auto* out = static_cast<PngBytes*>(png_get_io_ptr(png));
-    // The buffer was sized for the worst case; growing it here could throw
-    // through the library's C frames.
-    if (out->data.size() + size > out->data.capacity()) {
-        out->overflow = true;
-        png_error(png, "the encoded picture outgrew its buffer");
-    }
-    out->data.insert(out->data.end(), bytes, bytes + size);
-}
+namespace {
 
-void flush_png_bytes(png_structp) {}
-
-bool encode_png(const Screen& screen, PngBytes* out) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, out, append_png_bytes, flush_png_bytes);
-    png_set_IHDR(png, info, screen.width, screen.height, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[256];
-    for (int i = 0; i < 256; ++i) {
-        palette[i].red = dac_to_8bit(screen.palette[i * 3]);
-        palette[i].green = dac_to_8bit(screen.palette[i * 3 + 1]);
-        palette[i].blue = dac_to_8bit(screen.palette[i * 3 + 2]);
-    }
-    png_set_PLTE(png, info, palette, 256);
-    // The screens are runs of one colour on a background: run-length
-    // matching of unfiltered rows is several times faster than the default
-    // and about as small.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_strategy(png, Z_RLE);
-    png_set_compression_level(png, 1);
-    png_write_info(png, info);
-    for (int y = 0; y < screen.height; ++y) {
-        png_write_row(png, const_cast<png_bytep>(&screen.pixels[static_cast<size_t>(y) * screen.width]));
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-}  // namespace
-
-bool write_png(const std::string& path, const Screen& screen, std::string* why) {
-    const size_t pixels = static_cast<size_t>(screen.width) * screen.height;
-    if (screen.pixels.size() < pixels) {
+bool write_png_with(PngEncoder& encoder, const std::string& path, const Screen& screen, std::string* why) {
+    if (screen.pixels.size() < static_cast<size_t>(screen.width) * screen.height) {
         *why = "cannot write " + path + ": the picture is incomplete";
         return false;
     }
-    PngBytes bytes;
-    // Deflate never grows data by more than a few bytes per 16 KB block; the
-    // rest is the chunks around it.
-    bytes.data.reserve(pixels + screen.height + pixels / 64 + 8192);
-    if (!encode_png(screen, &bytes)) {
-        *why = "cannot encode " + path + (bytes.overflow ? ": the encoded picture outgrew its buffer" : "");
+    const std::vector<uint8_t>* bytes = encoder.encode(screen);
+    if (!bytes) {
+        *why = "cannot encode " + path + ": no memory for the compressor";
         return false;
     }
     NewFile file;
     if (!file.open(path, why)) {
         return false;
     }
-    if (!write_fully_at(file.fd(), bytes.data.data(), bytes.data.size(), 0)) {
+    if (!write_fully_at(file.fd(), bytes->data(), bytes->size(), 0)) {
         *why = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
     return file.close(why) && file.place(why);
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const Screen& screen, std::string* why) {
+    PngEncoder encoder;
+    return write_png_with(encoder, path, screen, why);
 }
 
 // ---- --frames ---------------------------------------------------------------
@@ -270,12 +315,17 @@ std::unique_ptr<FramesWriter> FramesWriter::open(const std::string& dir, std::st
     return std::unique_ptr<FramesWriter>(new FramesWriter(folder, std::move(made)));
 }
 
+FramesWriter::FramesWriter(std::string dir, std::vector<std::string> made)
+    : dir_(std::move(dir)), made_(std::move(made)), encoder_(std::make_unique<PngEncoder>()) {}
+
+FramesWriter::~FramesWriter() = default;
+
 void FramesWriter::on_refresh(uint64_t refresh, const Screen& screen, bool changed) {
     if (!changed) {
         return;
     }
     std::string why;
-    if (!write_png(frame_path(dir_, refresh), screen, &why)) {
+    if (!write_png_with(*encoder_, frame_path(dir_, refresh), screen, &why)) {
         throw MachineStop{why, 1};
     }
 }

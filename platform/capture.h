@@ -56,6 +56,8 @@ private:
     int fd_ = -1;
 };
 
+class PngEncoder;
+
 // Writes screen as a PNG; false with *why set when the file cannot be written.
 bool write_png(const std::string& path, const Screen& screen, std::string* why);
 
@@ -68,7 +70,7 @@ public:
     // in it (under a new name that is removed again, so no file in DIR is
     // touched); nullptr with *why set, and nothing made, when it cannot.
     static std::unique_ptr<FramesWriter> open(const std::string& dir, std::string* why);
-    ~FramesWriter() override = default;
+    ~FramesWriter() override;
 
     void on_refresh(uint64_t refresh, const Screen& screen, bool changed) override;
     // For a run that does not start after all: removes the folders that
@@ -76,11 +78,11 @@ public:
     void remove_made_folders();
 
 private:
-    FramesWriter(std::string dir, std::vector<std::string> made)
-        : dir_(std::move(dir)), made_(std::move(made)) {}
+    FramesWriter(std::string dir, std::vector<std::string> made);
 
     std::string dir_;
     std::vector<std::string> made_;  // outermost first
+    std::unique_ptr<PngEncoder> encoder_;  // kept from frame to frame
 };
 
 }  // namespace vpc
