@@ -718,10 +718,11 @@ TEST(LoaderProgram, TwoQuickKeysInSceneOneSkipSceneTwo) {
 
 // ---- what appears in which order ------------------------------------------------
 
-// One seeded run of the four scenes, shared by the tests below.
-constexpr double loader_keys[4] = {1.5, 2.6, 3.7, 4.6};
+// One seeded run of the four scenes, shared by the tests below; each scene
+// runs long enough for its text to scroll in past the leading blanks.
+constexpr double loader_keys[4] = {3.3, 5.3, 7.3, 9.9};
 const vpc::testing::Result& seeded_run() {
-    static const auto r = vpc::testing::run(loader::main, {{"--keys", "1.5,2.6,3.7,4.6", "--seed", "4"}});
+    static const auto r = vpc::testing::run(loader::main, {{"--keys", "3.3,5.3,7.3,9.9", "--seed", "4"}});
     return r;
 }
 
