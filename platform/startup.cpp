@@ -104,10 +104,11 @@ RunSetUp set_up_run(const std::vector<std::string>& args, const RunOptions& opti
     if (line->help) {
         return {RunSetUp::Outcome::help, ""};
     }
+    // From here on the machine's settings are the run's only ones.
+    Machine& m = machine();
     Settings settings = line->settings;
     settings.headless = settings.headless || !options.window;
     settings.mirror_to_stdout = options.mirror;
-    Machine& m = machine();
     m.reset(settings);
 
     // The captures are checked and made before a window opens.
@@ -115,7 +116,7 @@ RunSetUp set_up_run(const std::vector<std::string>& args, const RunOptions& opti
         return {RunSetUp::Outcome::refused, error};
     }
     RunSetUp result;
-    if (!settings.headless) {
+    if (!m.settings.headless) {
         std::string why;
         if (auto host = make_window_host(m, m.settings, &why)) {
             m.set_host(std::move(host));
