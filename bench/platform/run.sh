@@ -50,7 +50,8 @@ task_ns() {
 }
 
 # share FROM TO CMD...: the share of one core that CMD takes between FROM and
-# TO seconds after its start (all its threads), e.g. "4.2 %"; then Ctrl-C.
+# TO seconds after its start (all its threads), e.g. "4.2 %"; then SIGTERM
+# (a background job ignores Ctrl-C, and the program keeps it ignored).
 share() {
     local from="$1" to="$2"
     shift 2
@@ -62,7 +63,7 @@ share() {
     sleep "$(awk -v f="$from" -v t="$to" 'BEGIN { print t - f }')"
     b=$(task_ns "$pid")
     wb=$(date +%s.%N)
-    kill -INT "$pid" 2>/dev/null || true
+    kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     awk -v a="$a" -v b="$b" -v x="$wa" -v y="$wb" 'BEGIN { printf "%.2f %%", 100 * (b - a) / 1e9 / (y - x) }'
 }

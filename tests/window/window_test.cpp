@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -344,6 +345,92 @@ TEST_F(RealWindow, CtrlCWhileTheWindowWaitsLeavesAValidRecording) {
     EXPECT_EQ(gif.error, "");
     EXPECT_TRUE(gif.trailer);
     EXPECT_GE(gif.frames.size(), 3u);
+}
+
+namespace {
+
+// What a PNG of a --frames folder shows, from its chunks: the size, the
+// palette and the compressed pixels (the same pixels give the same bytes).
+struct PngChunks {
+    uint32_t width = 0, height = 0;
+    std::string palette, pixels;
+};
+
+PngChunks png_chunks(const fs::path& path) {
+    const std::string png = slurp(path);
+    auto be32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(png[at])) << 24 |
+               static_cast<uint32_t>(static_cast<uint8_t>(png[at + 1])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(png[at + 2])) << 8 |
+               static_cast<uint32_t>(static_cast<uint8_t>(png[at + 3]));
+    };
+    PngChunks out;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = be32(at);
+        if (at + 12 + length > png.size()) break;
+        const std::string type = png.substr(at + 4, 4);
+        const std::string data = png.substr(at + 8, length);
+        if (type == "IHDR" && length >= 8) {
+            out.width = be32(at + 8);
+            out.height = be32(at + 12);
+        } else if (type == "PLTE") {
+            out.palette = data;
+        } else if (type == "IDAT") {
+            out.pixels += data;
+        }
+        at += 12 + length;
+    }
+    return out;
+}
+
+// The refresh at which a fade-in ends in a --frames folder: the last mode
+// 13h frame before the first change of pixels that follows frames changing
+// only the palette.
+std::optional<uint64_t> fade_end(const fs::path& dir) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::optional<PngChunks> previous;
+    uint64_t previous_refresh = 0;
+    bool fading = false;
+    for (const auto& file : files) {
+        PngChunks frame = png_chunks(file);
+        if (frame.width != 320 || frame.height != 200) continue;
+        if (previous) {
+            if (frame.pixels != previous->pixels) {
+                if (fading) return previous_refresh;
+            } else if (frame.palette != previous->palette) {
+                fading = true;
+            }
+        }
+        previous = std::move(frame);
+        previous_refresh = std::stoull(file.stem().string());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST_F(RealWindow, AFadeInEndsWhereItEndsHeadless) {
+    // logoblow fades its picture in by 64 steps of delay(10) and then shows
+    // the logo: the waits take their time in a window too, no more.
+    const fs::path exe = exe_.parent_path() / "logoblow";
+    ASSERT_TRUE(fs::exists(exe)) << exe;
+    const std::vector<std::string> run = {"--seed", "1", "--keys", "1.5"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), run.begin(), run.end());
+        return more;
+    };
+    Program headless(exe, with({"--headless", "--frames", "headless"}), dir_);
+    ASSERT_EQ(headless.wait(20s), std::optional<int>(0)) << headless.err();
+    Program window(exe, with({"--scale", "1", "--frames", "window"}), dir_);
+    ASSERT_EQ(window.wait(20s), std::optional<int>(0)) << window.err();
+    const auto headless_end = fade_end(dir_ / "headless");
+    const auto window_end = fade_end(dir_ / "window");
+    ASSERT_TRUE(headless_end && window_end);
+    EXPECT_EQ(*headless_end, 44u) << "640 ms at 70.086 refreshes a second";
+    EXPECT_LE(std::max(*window_end, *headless_end) - std::min(*window_end, *headless_end), 3u)
+        << "window " << *window_end << ", headless " << *headless_end;
 }
 
 TEST(NoDisplay, TheWindowHostSaysWhyAndGivesNothing) {
