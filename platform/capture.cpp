@@ -60,7 +60,9 @@ bool NewFile::open(const std::string& path, std::string* why) {
     const size_t slash = target_.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    const std::string stem = folder + "." + base + "." + std::to_string(::getpid()) + "-";
+    // The name tells what the file was to become, cut short so that the
+    // temporary name is no longer than a name may be.
+    const std::string stem = folder + "." + base.substr(0, 200) + "." + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::string name = stem + std::to_string(attempt);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
