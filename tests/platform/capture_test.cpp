@@ -62,11 +62,22 @@ Png read_png(const std::string& path) {
     return out;
 }
 
+// The scratch folders of this test process, removed when it ends.
+struct ScratchFolders {
+    std::vector<std::filesystem::path> made;
+    ~ScratchFolders() {
+        std::error_code ec;
+        for (const auto& dir : made) std::filesystem::remove_all(dir, ec);
+    }
+};
+
 std::string temp_dir(const char* name) {
+    static ScratchFolders scratch;
     const auto dir = std::filesystem::temp_directory_path() / (std::string("vpc-") + name + "-" +
                                                                std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    scratch.made.push_back(dir);
     return dir.string();
 }
 
