@@ -347,27 +347,34 @@ void WindowHost::upload(const Screen& screen, const std::vector<uint8_t>& change
         return;
     }
     // What the window shows: the screen with the text cursor on it (captures
-    // and screenshots keep the screen as it is). Only the changed rows and
-    // those of the cursor, where it was and where it is, are taken again.
+    // and screenshots keep the screen as it is, in shown_). Only the changed
+    // rows and those of the cursor, where it was and where it is, are taken
+    // again; the colours only when the palette changed.
     auto fits = [&](const TextCursor& c) {
         return c.shown && c.x + 8 <= screen.width && c.y + c.lines <= screen.height;
     };
-    if (!have_picture_ || displayed_.size() != count || shown_.width != screen.width ||
-        changed_rows.size() != screen.height) {
+    const bool new_colours = !have_picture_ || shown_.palette != screen.palette;
+    if (!have_picture_ || displayed_.size() != count || shown_.kind != screen.kind ||
+        shown_.width != screen.width || shown_.pixels.size() != count || changed_rows.size() != screen.height) {
+        shown_ = screen;
         displayed_ = screen.pixels;
         changed_rows_.assign(screen.height, 1);
     } else {
+        shown_.palette = screen.palette;
+        shown_.text = screen.text;
+        shown_.cursor = screen.cursor;
         changed_rows_.resize(screen.height, 0);
-        auto take = [&](int y) {
+        auto take = [&](int y, bool changed) {
             const size_t at = static_cast<size_t>(y) * screen.width;
+            if (changed) std::copy_n(&screen.pixels[at], screen.width, &shown_.pixels[at]);
             std::copy_n(&screen.pixels[at], screen.width, &displayed_[at]);
             changed_rows_[y] = 1;
         };
         for (int y = 0; y < screen.height; ++y) {
-            if (changed_rows[y]) take(y);
+            if (changed_rows[y]) take(y, true);
         }
         if (fits(cursor_)) {
-            for (int line = 0; line < cursor_.lines; ++line) take(cursor_.y + line);
+            for (int line = 0; line < cursor_.lines; ++line) take(cursor_.y + line, false);
         }
     }
     cursor_ = screen.cursor;
@@ -378,12 +385,13 @@ void WindowHost::upload(const Screen& screen, const std::vector<uint8_t>& change
             changed_rows_[cursor_.y + line] = 1;
         }
     }
-    for (int i = 0; i < 256; ++i) {
-        colours_[i] = static_cast<uint32_t>(dac_to_8bit(screen.palette[i * 3])) << 16 |
-                      static_cast<uint32_t>(dac_to_8bit(screen.palette[i * 3 + 1])) << 8 |
-                      dac_to_8bit(screen.palette[i * 3 + 2]);
+    if (new_colours) {
+        for (int i = 0; i < 256; ++i) {
+            colours_[i] = static_cast<uint32_t>(dac_to_8bit(screen.palette[i * 3])) << 16 |
+                          static_cast<uint32_t>(dac_to_8bit(screen.palette[i * 3 + 1])) << 8 |
+                          dac_to_8bit(screen.palette[i * 3 + 2]);
+        }
     }
-    shown_ = screen;
     have_picture_ = true;
     picture_changed_ = true;
 }
