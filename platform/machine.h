@@ -6,7 +6,10 @@
 // n happens at n / 70.086 s; the vertical retrace is the first two scan lines'
 // time of each refresh (retrace.h). Headless, the clock is virtual: it moves only where the
 // program waits (delay, retrace, key, pacing) and at each key test by 1 ms.
-// In a window it follows the wall clock and every wait sleeps.
+// In a window it follows the wall clock and every wait sleeps; a delay counts
+// from when the wait before it should have ended, so that a sleep's late end
+// does not add up over many short delays, and the host's events are served
+// at every wait and at most once a millisecond between waits.
 // Pacing points (a block copy or fill that writes video memory, a key test)
 // wait for the next refresh unless one has come since the previous pacing
 // point; --fps N allows at most N per second instead, --fps 0 none.
