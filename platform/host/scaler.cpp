@@ -71,6 +71,10 @@ bool SharpScaler::prepare(int width, int height, const std::array<uint32_t, 256>
             ++column_run_[column_taps_[x].first];
             if (column_taps_[x].weight != 0) blended_columns_.push_back(x);
         }
+        uniform_run_ = column_run_[0];
+        for (const uint16_t run : column_run_) {
+            if (run != uniform_run_) uniform_run_ = 0;
+        }
         wide_rows_.resize(2 * static_cast<size_t>(area_w));
         area_w_ = area_w;
         area_h_ = area_h;
@@ -120,6 +124,14 @@ SharpScaler::Band SharpScaler::draw_rows(const uint8_t* pixels, int width, int h
     return render(pixels, out, pitch_bytes, changed_rows);
 }
 
+template <int run>
+void SharpScaler::expand(const uint8_t* src, uint32_t* wide) const {
+    for (int sx = 0; sx < width_; ++sx) {
+        const uint32_t colour = colours_[src[sx]];
+        for (int k = 0; k < run; ++k) wide[sx * run + k] = colour;
+    }
+}
+
 const uint32_t* SharpScaler::wide_row(const uint8_t* pixels, int sy) {
     // An output row takes one or two neighbouring screen rows, and output
     // rows go down the screen: a buffer for odd and one for even rows holds
@@ -131,10 +143,19 @@ const uint32_t* SharpScaler::wide_row(const uint8_t* pixels, int sy) {
     }
     wide_row_of_[slot] = sy;
     const uint8_t* src = pixels + static_cast<size_t>(sy) * width_;
-    uint32_t* at = wide;
-    for (int sx = 0; sx < width_; ++sx) {
-        const uint32_t colour = colours_[src[sx]];
-        for (int k = column_run_[sx]; k > 0; --k) *at++ = colour;
+    switch (uniform_run_) {
+        case 1: expand<1>(src, wide); break;
+        case 2: expand<2>(src, wide); break;
+        case 3: expand<3>(src, wide); break;
+        case 4: expand<4>(src, wide); break;
+        default: {
+            uint32_t* at = wide;
+            for (int sx = 0; sx < width_; ++sx) {
+                const uint32_t colour = colours_[src[sx]];
+                for (int k = column_run_[sx]; k > 0; --k) *at++ = colour;
+            }
+            break;
+        }
     }
     for (const int x : blended_columns_) {
         const Tap& cx = column_taps_[x];

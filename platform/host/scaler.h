@@ -47,9 +47,13 @@ private:
     Band render(const uint8_t* pixels, uint32_t* out, size_t pitch_bytes, const uint8_t* dirty_rows);
     // Screen row sy across the area's width, from a buffer of the last two.
     const uint32_t* wide_row(const uint8_t* pixels, int sy);
+    // A screen row across when every screen column takes run output columns.
+    template <int run>
+    void expand(const uint8_t* src, uint32_t* wide) const;
 
     std::vector<Tap> column_taps_, row_taps_;
-    std::vector<uint16_t> column_run_;  // per screen column: the output columns that take it alone first
+    std::vector<uint16_t> column_run_;  // per screen column: the output columns that take it first
+    int uniform_run_ = 0;               // the run of every screen column, 0: they differ
     std::vector<int> blended_columns_;  // the output columns that mix two
     int area_w_ = 0, area_h_ = 0, width_ = 0, height_ = 0;
     bool have_colours_ = false;
