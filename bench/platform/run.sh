@@ -86,6 +86,8 @@ window_rows() {
         row "$name fade-in ends: window / headless" "$w / $h" "refresh (goal: within 2)"
     done
     row "waiting for a key (wavefly's end): CPU" "$(share 2 8 "$build/bin/wavefly")" "of one core (goal < 0.3 %)"
+    row "waiting for a key, blinking cursor: CPU" "$(share 2 8 "$build/bin/spritesweep")" \
+        "spritesweep's notes (goal < 0.3 %)"
     # Each program's animation in a stretch where it moves steadily, and the
     # floor at the same (default) window size.
     local floor
