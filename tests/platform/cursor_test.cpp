@@ -146,7 +146,9 @@ TEST(TextCursor, TheHostSeesTheBlinkWhileThePictureStays) {
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].changed, i == 0) << seen[i].refresh;
         EXPECT_EQ(seen[i].cursor.shown, (seen[i].refresh / 8) % 2 == 0) << seen[i].refresh;
-        if (seen[i].cursor.shown) EXPECT_EQ(seen[i].cursor, expected(0, 13, 2, 7)) << seen[i].refresh;
+        if (seen[i].cursor.shown) {
+            EXPECT_EQ(seen[i].cursor, expected(0, 13, 2, 7)) << seen[i].refresh;
+        }
     }
 }
 
