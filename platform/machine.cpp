@@ -49,26 +49,26 @@ int execute(ProgramMain entry, std::string* message) {
             code = stop_code;
         }
     };
-    try {
-        code = entry();
-    } catch (const ProgramExit& exit) {
-        code = exit.code;
-    } catch (const MachineStop& machine_stop) {
-        stop(machine_stop.code, machine_stop.message);
-    } catch (const std::bad_alloc&) {
-        stop(1, "out of memory");
-    } catch (const std::exception& error) {
-        stop(1, error.what());
-    }
-    try {
-        m.shut_down();
-    } catch (const MachineStop& machine_stop) {
-        stop(machine_stop.code, machine_stop.message);
-    } catch (const std::bad_alloc&) {
-        stop(1, "out of memory");
-    } catch (const std::exception& error) {
-        stop(1, error.what());
-    }
+    // Runs one stage of the run; a stop or a failure ends it with its message.
+    auto guarded = [&](auto&& stage) {
+        try {
+            stage();
+        } catch (const MachineStop& machine_stop) {
+            stop(machine_stop.code, machine_stop.message);
+        } catch (const std::bad_alloc&) {
+            stop(1, "out of memory");
+        } catch (const std::exception& error) {
+            stop(1, error.what());
+        }
+    };
+    guarded([&] {
+        try {
+            code = entry();
+        } catch (const ProgramExit& exit) {
+            code = exit.code;
+        }
+    });
+    guarded([&] { m.shut_down(); });
     return code;
 }
 

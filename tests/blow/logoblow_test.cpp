@@ -15,6 +15,7 @@
 #include "logo_blow.h"
 #include "nusk.h"
 #include "qorblow.h"
+#include "blow_palette.h"
 #include "testing.h"
 
 namespace {
@@ -23,49 +24,7 @@ using vpc::testing::Session;
 
 constexpr std::array<uint8_t, 12> logo_shades = {177, 178, 179, 182, 183, 184, 185, 187, 188, 189, 190, 191};
 
-// setupblow's palette as its table gives it: each row lists its indices and,
-// per component, one value for all of them or one value for each.
-struct PaletteRow {
-    std::vector<int> indices, red, green, blue;  // green or blue empty: same as green
-};
-std::vector<int> span(int first, int last) {
-    std::vector<int> v;
-    for (int i = first; i <= last; ++i) v.push_back(i);
-    return v;
-}
-const std::vector<PaletteRow>& palette_rows() {
-    static const std::vector<PaletteRow> rows = {
-        {{25, 28, 30}, {28, 18, 11}, {28, 18, 11}, {28, 18, 11}},
-        {span(43, 47), {28, 25, 22, 19, 16}, {0}, {0}},
-        {span(115, 118), {31, 23, 16, 8}, {63}, {62, 63, 63, 63}},
-        {span(120, 127), {0}, {57, 51, 45, 39, 33, 28, 22, 16}, {}},
-        {span(136, 143), {63}, {54, 46, 39, 31, 23, 16, 8, 0}, {}},
-        {span(144, 159), {63, 59, 56, 44, 50, 47, 44, 41, 41, 38, 34, 31, 28, 25, 22, 19}, {0}, {0}},
-        {{166}, {45}, {8}, {63}},
-        {span(167, 175), {42, 38, 32, 29, 24, 20, 17, 13, 10}, {0}, {63, 57, 51, 45, 39, 33, 28, 22, 16}},
-        {{225, 226, 227}, {0}, {25, 24, 0}, {25, 24, 7}},
-        {{233, 235}, {7, 23}, {7, 23}, {7, 23}},
-        {{243, 245, 248, 250, 254}, {18, 8, 0, 0, 0}, {48, 44, 35, 31, 27}, {}},
-        {{177, 178, 179}, {63}, {46, 39, 31}, {63}},
-        {{182, 183}, {63}, {8, 0}, {63}},
-        {{184, 185}, {56, 50}, {0}, {57, 51}},
-        {{187, 188, 189, 190, 191}, {39, 33, 27, 22, 16}, {0}, {39, 33, 28, 22, 16}},
-    };
-    return rows;
-}
-
-// The 76 entries in the order they are written, with their colours.
-std::vector<std::array<int, 4>> fixed_palette() {
-    std::vector<std::array<int, 4>> out;
-    for (const PaletteRow& row : palette_rows()) {
-        auto pick = [](const std::vector<int>& v, size_t i) { return v.size() == 1 ? v[0] : v[i]; };
-        for (size_t i = 0; i < row.indices.size(); ++i) {
-            const int g = pick(row.green, i);
-            out.push_back({row.indices[i], pick(row.red, i), g, row.blue.empty() ? g : pick(row.blue, i)});
-        }
-    }
-    return out;
-}
+using blow_test::fixed_palette;
 
 std::vector<uint8_t> fixed_indices() {
     std::vector<uint8_t> out;
@@ -333,15 +292,7 @@ TEST(Fades, LogoblowFadeinFillsTheRowTableAndDeinitReturnsToText) {
 
 float factor(int r) { return static_cast<float>(static_cast<long double>(r) / 100.0L); }
 
-struct Move {
-    const char* what;
-    int16_t x, y;
-    int8_t dx, dy;
-    int r;  // bounce factor r / 100
-    int16_t x_after, y_after;
-    int8_t dx_after, dy_after;  // gravity included
-    bool alive;
-};
+using Move = bounce::Row;
 
 TEST_F(LogoblowMachine, UpdateReflectsWithTheStoredFactor) {
     const Move moves[] = {

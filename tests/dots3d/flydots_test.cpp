@@ -269,16 +269,7 @@ TEST(FlydotsShapes, UncalledGeneratorsRingByRingAndTheRipple) {
     using flydots::pointnum;
     pointnum = 0;
     flydots::makesphere(10, 2);
-    dots3d_test::expect_rings("makesphere(10, 2)", p, pointnum, 0,
-                              {{2, 0, 0, 10},
-                               {7, 3.53553391f, 1.46446621f, 9.23879528f},
-                               {11, 5, 5, 7.07106781f},
-                               {14, 3.53553391f, 8.53553391f, 3.8268342f},
-                               {14, -4.37113897e-07f, 10, -4.37113897e-07f},
-                               {14, -3.53553462f, 8.53553295f, -3.82683516f},
-                               {11, -5, 5, -7.07106781f},
-                               {7, -3.53553438f, 1.46446657f, -9.23879528f},
-                               {2, -1.509958e-06f, 0, -10}});
+    dots3d_test::expect_rings("makesphere(10, 2)", p, pointnum, 0, dots3d_test::sphere_10_2_rings());
     pointnum = 0;
     flydots::makedisk(10, 3);
     dots3d_test::expect_rings("makedisk(10, 3)", p, pointnum, 0,

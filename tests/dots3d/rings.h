@@ -32,4 +32,20 @@ void expect_rings(const std::string& what, const Point* p, int16_t pointnum, int
     EXPECT_EQ(pointnum, at) << what;
 }
 
+// makesphere(10, 2), which both builds carry: the colatitude step
+// pi / (4 * density) ends just below pi, so a ninth ring lies at the south pole.
+inline const std::vector<Ring>& sphere_10_2_rings() {
+    static const std::vector<Ring> rings = {
+        {2, 0, 0, 10},
+        {7, 3.53553391f, 1.46446621f, 9.23879528f},
+        {11, 5, 5, 7.07106781f},
+        {14, 3.53553391f, 8.53553391f, 3.8268342f},
+        {14, -4.37113897e-07f, 10, -4.37113897e-07f},
+        {14, -3.53553462f, 8.53553295f, -3.82683516f},
+        {11, -5, 5, -7.07106781f},
+        {7, -3.53553438f, 1.46446657f, -9.23879528f},
+        {2, -1.509958e-06f, 0, -10}};
+    return rings;
+}
+
 }  // namespace dots3d_test
