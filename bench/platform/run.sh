@@ -93,10 +93,10 @@ window_rows() {
     local floor
     floor=$(share 1 5 "$build/bin/window_floor")
     row "floor (bin/window_floor): CPU" "$floor" "of one core at the default window size"
-    local spec from to args cpu
-    for spec in "flydots 0.7 1.4" "morphdots 2.3 3.6" "logoblow 2 5" "loader 2 5" "spritesweep 3 6 --keys 1" \
+    local entry from to args cpu
+    for entry in "flydots 0.7 1.4" "morphdots 2.3 3.6" "logoblow 2 5" "loader 2 5" "spritesweep 3 6 --keys 1" \
         "ringtrail 2 6" "wavespin 1 3" "wavefly 0.3 0.7"; do
-        read -r name from to args <<<"$spec"
+        read -r name from to args <<<"$entry"
         # shellcheck disable=SC2086
         cpu=$(share "$from" "$to" "$build/bin/$name" --seed 1 $args)
         row "$name animation: CPU" "$cpu" \
