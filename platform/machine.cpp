@@ -132,7 +132,7 @@ void Machine::advance_to(int64_t t_ns) {
     for (;;) {
         const int64_t next_refresh = refresh_time_ns(run_.refresh_count + 1);
         int64_t step = std::min(t_ns, next_refresh);
-        if (run_.next_key < settings.keys.size()) {
+        if (scripted_keys_left()) {
             step = std::min(step, std::max(settings.keys[run_.next_key].time_ns, now_ns()));
         }
         if (real) {
@@ -142,9 +142,7 @@ void Machine::advance_to(int64_t t_ns) {
             run_.virtual_now_ns = step;
         }
         const int64_t now = now_ns();
-        deliver_scripted_keys(now);
-        catch_up_refreshes(now);
-        end_if_closed();
+        serve_due(now);
         if (now >= t_ns) {
             if (real) {
                 // A sleep ends a little late; the next delay makes up for it.
@@ -188,6 +186,12 @@ void Machine::catch_up_refreshes(int64_t now) {
         ++run_.refresh_count;
         display_refresh();
     }
+}
+
+void Machine::serve_due(int64_t now) {
+    deliver_scripted_keys(now);
+    catch_up_refreshes(now);
+    end_if_closed();
 }
 
 void Machine::end_if_closed() {
@@ -308,10 +312,7 @@ void Machine::sleep_for_key() {
         }
         run_.host->sleep_until_event(wake);
         run_.host->poll_events();
-        const int64_t now = now_ns();
-        deliver_scripted_keys(now);
-        catch_up_refreshes(now);
-        end_if_closed();
+        serve_due(now_ns());
     }
 }
 

@@ -221,6 +221,9 @@ private:
     void sleep_for_key();
     // Ends the run in order once the window was closed or Ctrl-C pressed.
     void end_if_closed();
+    // After time has passed to now: the scripted keys and refreshes due,
+    // then the end if one was asked for.
+    void serve_due(int64_t now_ns);
     bool real_time() const { return run_.host && run_.host->real_time(); }
     // Input status register 1 (see retrace.h).
     uint8_t read_input_status();
