@@ -23,6 +23,10 @@ constexpr int64_t host_poll_interval_ns = 1'000'000;
 constexpr int64_t key_wait_sleep_ns = 250'000'000;
 // Real time: the most of a late end of a sleep that the next delay makes up.
 constexpr int64_t max_overslept_ns = 2'000'000;
+// Real time: a refresh that falls while the program works is shown at its
+// next wait, as headless, so that no picture shows a step half done; one
+// overdue by this much (a program that does not wait) is shown at once.
+constexpr int64_t refresh_overdue_ns = 4'000'000;
 
 // The key that --auto-key presses.
 constexpr uint16_t auto_key_word = 0x3920;  // space
@@ -164,7 +168,9 @@ void Machine::service() {
             run_.next_poll_ns = now + host_poll_interval_ns;
             run_.host->poll_events();
         }
-        catch_up_refreshes(now);
+        if (now >= run_.next_refresh_ns + refresh_overdue_ns) {
+            catch_up_refreshes(now);
+        }
         deliver_scripted_keys(now);
     } else {
         deliver_scripted_keys(run_.virtual_now_ns);

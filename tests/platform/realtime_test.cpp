@@ -25,6 +25,8 @@ struct HostLog {
     std::vector<int64_t> event_sleeps;  // the times key waits slept until
     size_t key_after_sleeps = 0;   // a key arrives during this event sleep (0: never)
     std::vector<uint64_t> presented;
+    std::vector<uint8_t> first_red;     // DAC entry 0's red in each picture presented
+    std::vector<uint8_t> last_red;      // DAC entry 255's red
 };
 
 class ClockHost : public vpc::Host {
@@ -44,8 +46,10 @@ public:
         log_->now_ns = std::max(log_->now_ns, t_ns);
     }
     void poll_events() override { ++log_->polls; }
-    void present(uint64_t refresh, const vpc::Screen&, bool, const std::vector<uint8_t>&) override {
+    void present(uint64_t refresh, const vpc::Screen& screen, bool, const std::vector<uint8_t>&) override {
         log_->presented.push_back(refresh);
+        log_->first_red.push_back(screen.palette[0]);
+        log_->last_red.push_back(screen.palette[3 * 255]);
     }
 
 private:
@@ -80,8 +84,34 @@ TEST(RealTime, ServicePointsServeTheHostAtMostOnceAMillisecond) {
     }
     EXPECT_GE(log.polls, 99);
     EXPECT_LE(log.polls, 101);
+    dos::delay(0);
     // The refreshes that came meanwhile were all shown.
     expect_every_refresh(log, vpc::refresh_at(log.now_ns));
+}
+
+// A refresh that falls while the program works is shown at its next wait,
+// as headless: a picture never shows a step half done, unless the program
+// works on without a wait for longer than 4 ms.
+TEST(RealTime, ARefreshInTheMiddleOfAStepShowsTheWholeStep) {
+    for (const int64_t step_ns : {int64_t{2 * ms}, int64_t{20 * ms}}) {
+        SCOPED_TRACE(step_ns);
+        Session s;
+        set_mode(0x13);
+        HostLog log;
+        s.machine().set_host(std::make_unique<ClockHost>(&log));
+        // One fade step, all 256 entries, across the time of refresh 1.
+        const int64_t start = vpc::refresh_time_ns(1) - step_ns / 2;
+        dos::outportb(0x3C8, 0);
+        for (int e = 0; e < 256; ++e) {
+            log.now_ns = start + step_ns * e / 256;
+            for (int k = 0; k < 3; ++k) dos::outportb(0x3C9, 33);
+        }
+        dos::delay(10);
+        ASSERT_FALSE(log.presented.empty());
+        EXPECT_EQ(log.presented[0], 1u);
+        const bool whole = log.first_red[0] == 33 && log.last_red[0] == 33;
+        EXPECT_EQ(whole, step_ns < 4 * ms) << "entry 0: " << int(log.first_red[0]) << ", 255: " << int(log.last_red[0]);
+    }
 }
 
 TEST(RealTime, ManyShortDelaysKeepTheirTotalWhenSleepsEndLate) {
